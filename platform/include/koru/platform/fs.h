@@ -1,0 +1,54 @@
+// File-system queries and opens, over native paths.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+
+namespace koru::platform {
+
+bool file_exists(const std::string& native);    // anything but a folder
+bool folder_exists(const std::string& native);
+bool path_exists(const std::string& native);     // file or folder
+
+// Drive type of the file system holding PATH, with the engine's codes.
+enum DriveType : int { kDriveNetwork = 0, kDriveCdRom = 1, kDriveRamDisk = 2, kDriveFixed = 3 };
+int drive_type(const std::string& native);
+
+// Kilobytes free for an unprivileged user on the file system holding PATH
+// (64-bit arithmetic); nullopt when it cannot be asked.
+std::optional<std::uint64_t> free_space_kb(const std::string& native);
+
+// Last-modification time in local time; nullopt when the file is missing.
+std::optional<std::tm> modified_local(const std::string& native);
+
+// Folder of the running executable, without trailing slash.
+std::string executable_dir();
+
+// Raises the soft limit of open files to at least N when it is lower.
+void ensure_open_file_limit(int n);
+
+// Share modes of the original file layer, made of advisory locks: deny-write
+// takes a shared lock, deny-read-write an exclusive one, without waiting.
+// A conflict fails with errno EACCES ("access denied").
+enum class Share { kDenyNone, kDenyWrite, kDenyReadWrite };
+
+// open(2) with a share mode. Returns the descriptor, or -1 with errno set
+// (EMFILE/ENFILE for too many open files, EACCES for a share conflict).
+int open_shared(const std::string& native, int flags, Share share, int mode = 0600);
+
+// Creates every missing folder along PATH (mode 0777 & ~umask); ignores failures.
+void make_folders(const std::string& native);
+
+// The private per-user scratch base for a textbase, as a native path:
+// $XDG_RUNTIME_DIR/koru98/<name>, else ($TMPDIR or /tmp)/koru98-<uid>/<name>.
+// The koru98 folder is created with mode 0700 and refused (nullopt) when it is
+// not owned by the user or is accessible to others.
+std::optional<std::string> private_scratch_base(const std::string& textbase_name);
+
+// Private per-user folder for runtime files of the desktop program
+// ($XDG_RUNTIME_DIR/koru98 or ~/.cache/koru98), created with mode 0700.
+std::optional<std::string> private_runtime_dir();
+
+}  // namespace koru::platform

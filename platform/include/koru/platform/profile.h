@@ -1,0 +1,51 @@
+// Profile (INI) file services: the private-profile reads and writes the
+// engine and the configuration code rely on.
+//
+// Rules shared by every reader:
+//  - section and key names match without regard to case;
+//  - a value has its surrounding whitespace trimmed, and one pair of matching
+//    quotes ('...' or "...") around it removed;
+//  - lines starting with ';' or '#' are comments;
+//  - a missing file, section or key gives the caller's default.
+// Paths are native (POSIX) paths.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace koru::platform {
+
+// The value of KEY in SECTION, or nullopt when the file, section or key is
+// missing. The value is cut to MAX_LEN characters (the definition reader uses
+// 199, the size of its buffer less the NUL).
+std::optional<std::string> profile_find(const std::string& path, std::string_view section,
+                                        std::string_view key,
+                                        std::size_t max_len = std::string::npos);
+
+// profile_find with a default.
+std::string profile_string(const std::string& path, std::string_view section,
+                           std::string_view key, std::string_view def,
+                           std::size_t max_len = std::string::npos);
+
+// The integer value of KEY: the leading optional sign and decimal digits of the
+// value; DEF when the key is missing or the value has no digits. Callers of the
+// engine pass -1 as the default.
+int profile_int(const std::string& path, std::string_view section, std::string_view key, int def);
+
+// Names of the sections, in file order; names of the keys of one section.
+std::vector<std::string> profile_sections(const std::string& path);
+std::vector<std::string> profile_keys(const std::string& path, std::string_view section);
+
+// Writes KEY=VALUE into SECTION, creating the file and section when missing and
+// keeping every other line as it was. The file is replaced atomically
+// (written beside it and renamed). False when it cannot be written.
+bool profile_write(const std::string& path, std::string_view section, std::string_view key,
+                   std::string_view value);
+
+// Removes KEY from SECTION (or the whole section when KEY is empty).
+bool profile_erase(const std::string& path, std::string_view section, std::string_view key);
+
+}  // namespace koru::platform
