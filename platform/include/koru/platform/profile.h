@@ -6,7 +6,10 @@
 //  - a value has its surrounding whitespace trimmed, and one pair of matching
 //    quotes ('...' or "...") around it removed;
 //  - lines starting with ';' or '#' are comments;
-//  - a missing file, section or key gives the caller's default.
+//  - of duplicate sections or keys the first one counts;
+//  - a line is read up to a NUL byte; CRLF and LF line ends are both read;
+//  - a missing or unreadable file, section or key gives the caller's default
+//    (a file over 16 MiB is read up to that size and never rewritten).
 // Paths are native (POSIX) paths.
 #pragma once
 
@@ -30,10 +33,15 @@ std::string profile_string(const std::string& path, std::string_view section,
                            std::string_view key, std::string_view def,
                            std::size_t max_len = std::string::npos);
 
-// The integer value of KEY: the leading optional sign and decimal digits of the
-// value; DEF when the key is missing or the value has no digits. Callers of the
-// engine pass -1 as the default.
+// The integer value of KEY, as the system's GetPrivateProfileInt gives it:
+// DEF when the key is missing or its value is empty; otherwise the value of
+// the leading optional sign and decimal digits, 0 when there are none ("abc"),
+// wrapping around in 32 bits. The engine passes -1 as the default.
 int profile_int(const std::string& path, std::string_view section, std::string_view key, int def);
+
+// The conversion profile_int applies to a value: optional sign, decimal
+// digits up to the first other character, 0 without digits, 32-bit wrap.
+int profile_parse_int(std::string_view text);
 
 // Names of the sections, in file order; names of the keys of one section.
 std::vector<std::string> profile_sections(const std::string& path);
@@ -41,7 +49,9 @@ std::vector<std::string> profile_keys(const std::string& path, std::string_view 
 
 // Writes KEY=VALUE into SECTION, creating the file and section when missing and
 // keeping every other line as it was. The file is replaced atomically
-// (written beside it and renamed). False when it cannot be written.
+// (written beside it and renamed). False when it cannot be written, and for a
+// name or value holding a line break or NUL, a key holding '=' or a section
+// name holding ']' (they would write lines other than the one asked for).
 bool profile_write(const std::string& path, std::string_view section, std::string_view key,
                    std::string_view value);
 
