@@ -1,0 +1,85 @@
+// A table of small descriptors named by 32-bit values, as used by handles and
+// by the scratch store. Ordinary work takes descriptors from a fixed pool of
+// 512 entries (odd values 2i + 1); when the pool is full, further descriptors
+// come from an overflow table (even values 2(k + 1)). Values stay 32-bit so
+// that they can cross the engine's C interface; 0 names nothing.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace velt {
+
+template <typename T, std::size_t PoolSize = 512>
+class DescriptorTable {
+ public:
+  static constexpr std::size_t kPoolSize = PoolSize;
+
+  // A zeroed descriptor, or 0 when no memory is left for one.
+  std::uint32_t alloc() {
+    for (std::size_t i = 0; i < PoolSize; ++i) {
+      if (!pool_used_[i]) {
+        pool_used_[i] = true;
+        pool_[i] = T{};
+        return static_cast<std::uint32_t>(2 * i + 1);
+      }
+    }
+    try {
+      std::size_t k = 0;
+      while (k < overflow_.size() && overflow_[k]) ++k;
+      if (k >= kMaxOverflow) return 0;
+      auto entry = std::make_unique<T>();
+      if (k == overflow_.size()) overflow_.push_back(nullptr);
+      overflow_[k] = std::move(entry);
+      return static_cast<std::uint32_t>(2 * (k + 1));
+    } catch (const std::bad_alloc&) {
+      return 0;
+    }
+  }
+
+  // The live descriptor named by VALUE, or null for 0, a free entry or a
+  // value that names nothing.
+  T* get(std::uint32_t value) {
+    if (value == 0) return nullptr;
+    if (value & 1u) {
+      std::size_t i = value / 2;
+      return (i < PoolSize && pool_used_[i]) ? &pool_[i] : nullptr;
+    }
+    std::size_t k = value / 2 - 1;
+    return k < overflow_.size() ? overflow_[k].get() : nullptr;
+  }
+
+  void release(std::uint32_t value) {
+    if (value == 0) return;
+    if (value & 1u) {
+      std::size_t i = value / 2;
+      if (i < PoolSize) {
+        pool_used_[i] = false;
+        pool_[i] = T{};
+      }
+      return;
+    }
+    std::size_t k = value / 2 - 1;
+    if (k < overflow_.size()) overflow_[k].reset();
+  }
+
+  void reset() {
+    pool_used_.fill(false);
+    pool_.fill(T{});
+    overflow_.clear();
+  }
+
+ private:
+  // Keeps 2(k + 1) within 32 bits.
+  static constexpr std::size_t kMaxOverflow = 0x7FFFFFFE;
+
+  std::array<T, PoolSize> pool_{};
+  std::array<bool, PoolSize> pool_used_{};
+  std::vector<std::unique_ptr<T>> overflow_;
+};
+
+}  // namespace velt
