@@ -4,6 +4,7 @@
 #include "koru/platform/profile.h"
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include <cstdint>
 #include <map>
@@ -36,6 +37,7 @@ struct CacheEntry {
 std::mutex cache_mutex;
 std::map<std::string, CacheEntry> cache;
 constexpr std::size_t kCacheEntries = 16;
+constexpr std::int64_t kRacyNs = 2'000'000'000;
 
 std::int64_t ns(const struct timespec& t) {
   return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
@@ -58,6 +60,12 @@ std::shared_ptr<const Lines> load(const std::string& path) {
   // An oversized file is read as far as the limit; an unreadable one as empty.
   if (status != detail::ReadStatus::kOk && status != detail::ReadStatus::kTooLarge) return empty;
   auto lines = std::make_shared<const Lines>(detail::parse_ini(text));
+  // Time stamps move in clock ticks (two seconds on some file systems): a
+  // file changed again within the same tick, at the same size, would look
+  // unchanged. A file changed in the last seconds is therefore not kept.
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  if (ns(now) - ns(st.st_ctim) < kRacyNs) return lines;
   std::lock_guard<std::mutex> lock(cache_mutex);
   if (cache.size() >= kCacheEntries) cache.clear();
   cache[path] = CacheEntry{st.st_dev, st.st_ino, st.st_size, ns(st.st_mtim), ns(st.st_ctim), lines};
