@@ -10,11 +10,7 @@
 #include "report.h"
 #include "scratch_store.h"
 #include "temp_dir.h"
-
-extern "C" {
-void* VELT_Handle_get_ptr(std::uint32_t handle);
-void VELT_Handle_release_ptr(std::uint32_t handle);
-}
+#include "velt/velt.h"
 
 namespace velt {
 namespace {
