@@ -1,0 +1,88 @@
+// Text-number bitmaps: the engine's set of texts. One bit per text number,
+// kept in chunks of W 16-bit words (at most 4096 bytes, one handle each);
+// a chunk without members has no handle at all.
+//
+// Chunk bytes are kept in their stored order (little-endian words), so bit
+// t of a chunk is bit (t & 7) of byte (t >> 3), on any host, and the stored
+// forms (posting slices, chunk dumps) copy straight in and out.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "handles.h"
+
+namespace velt {
+
+struct Bitmap {
+  std::int32_t count = 0;       // cached member count; 0: count again on demand
+  std::int32_t references = 1;  // wider than 16 bits so that sharing cannot wrap it
+  // The geometry this bitmap was made with: every access is bounded by it,
+  // so a bitmap that outlives a geometry change stays safe to use.
+  std::uint16_t words = 1;      // W, words per chunk
+  std::vector<Handle> chunks;   // C slots; 0 when the chunk has no members
+};
+
+// Special values, accepted wherever a bitmap is and never dereferenced:
+// nullptr is the empty set, "ignored" constrains nothing, "failed" is the
+// result of a cancelled or failed evaluation.
+inline Bitmap* const kBitmapIgnored = reinterpret_cast<Bitmap*>(std::intptr_t{-1});
+inline Bitmap* const kBitmapFailed = reinterpret_cast<Bitmap*>(std::intptr_t{-2});
+
+inline bool bitmap_is_special(const Bitmap* b) {
+  return b == nullptr || b == kBitmapIgnored || b == kBitmapFailed;
+}
+
+// Chunk index C is kept to 16 bits by the stored forms (chunk dumps carry a
+// 16-bit index), so at most 65536 chunks: texts up to 2^31 - 1.
+constexpr std::uint32_t kBitmapMaxChunks = 65536;
+constexpr std::uint32_t kChunkBits = 32768;
+
+// Sets W and C for bitmaps made from now on, from the text count N.
+void bitmap_set_geometry(std::uint32_t n);
+std::uint16_t bitmap_words_per_chunk();
+std::uint32_t bitmap_chunk_count();
+
+Bitmap* bitmap_new();
+void bitmap_clear(Bitmap* b);
+Bitmap* bitmap_free(Bitmap* b);  // always returns nullptr
+Bitmap* bitmap_addref(Bitmap* b);
+std::int32_t bitmap_copy(Bitmap* dest, Bitmap* source);
+
+// Combining: returns the result (usually A changed in place) and releases
+// one reference of B, which the caller must not use afterwards.
+Bitmap* bitmap_and(Bitmap* a, Bitmap* b);
+Bitmap* bitmap_or(Bitmap* a, Bitmap* b);
+Bitmap* bitmap_minus(Bitmap* a, Bitmap* b);
+
+std::int32_t bitmap_count(Bitmap* b);
+bool bitmap_check(const Bitmap* b, std::uint32_t t);
+void bitmap_set(Bitmap* b, std::uint32_t t);
+void bitmap_cut(Bitmap* b, std::uint32_t t);
+std::uint32_t bitmap_next(const Bitmap* b, std::uint32_t t);
+std::uint32_t bitmap_prev(const Bitmap* b, std::uint32_t t);
+std::int32_t bitmap_index(Bitmap* b, std::uint32_t t);
+
+// Keeps chunk handle H locked while the object lives (null: no pointer).
+class ChunkPtr {
+ public:
+  explicit ChunkPtr(Handle h);
+  ~ChunkPtr();
+  ChunkPtr(const ChunkPtr&) = delete;
+  ChunkPtr& operator=(const ChunkPtr&) = delete;
+  unsigned char* get() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+
+ private:
+  Handle h_;
+  unsigned char* p_;
+};
+
+// ORs BYTES, laid out as chunk bytes starting at byte BYTE_POS of the chunk
+// array, into B (creating chunks as needed). Bytes that fall outside B's
+// geometry are dropped; returns false if any of them had a bit set.
+bool bitmap_or_bytes(Bitmap* b, std::uint64_t byte_pos, const unsigned char* bytes,
+                     std::size_t size);
+
+}  // namespace velt
