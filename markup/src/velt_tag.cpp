@@ -1,0 +1,99 @@
+#include "koru/markup/velt_tag.h"
+
+#include "koru/markup/markup_text.h"
+#include "koru/markup/tag_flags.h"
+#include "koru/markup/velt_tagged_input.h"
+#include "koru/platform/trace.h"
+
+namespace koru::markup {
+
+std::unique_ptr<VeltTag> VeltTag::ReadTag(VeltTaggedInput& input, std::uint32_t flags) {
+  input.SkipSpace();
+  std::string name = input.ReadWord();
+  if (flags & kTagLowerCase) name = AsciiLower(name);
+  // A one-byte delimiter word ("<", ">", "(" ...) is punctuation, not a name;
+  // taking it would put "<" or ">" into the open-tag record.
+  if (name.empty() || input.GetDelimiters().find(name[0]) != std::string_view::npos) {
+    platform::trace("Error in tag name\n");
+    return nullptr;
+  }
+  // "<br/>": the "/" is not a delimiter, so it arrives as part of the name.
+  bool empty = false;
+  if (name.size() > 1 && name.back() == '/') {
+    name.pop_back();
+    empty = true;
+  }
+  auto tag = std::make_unique<VeltTag>(std::move(name));
+  tag->m_bEmpty = empty;
+  input.SkipSpace();
+  while (input.PeekChar() != '>') {
+    if (input.PeekChar() == '/') {
+      tag->m_bEmpty = true;
+      input.Skip(1);
+    } else {
+      std::string attr = input.ReadUntil('=', true);
+      if (attr.empty()) {
+        platform::trace("Error reading attribute for tag %s\n", tag->m_strName.c_str());
+        return nullptr;
+      }
+      std::string value;
+      if (!input.ReadValue(value, false)) {
+        platform::trace("Error in attribute %s value for tag %s\n", attr.c_str(),
+                        tag->m_strName.c_str());
+        return nullptr;
+      }
+      tag->SetAttribute(std::move(attr), std::move(value));
+      tag->m_bEmpty = false;  // an attribute after a "/" cancels it
+    }
+    input.SkipSpace();
+  }
+  input.Skip(1);
+  return tag;
+}
+
+std::string VeltTag::GetText() const {
+  std::string text = "<" + m_strName;
+  for (const auto& [name, value] : m_arrAttributes) {
+    text += ' ';
+    text += name;
+    text += "=\"";
+    // The value may hold a double quote (read from single quotes); written
+    // raw it would end the value early and turn the rest into markup.
+    for (char c : value) {
+      if (c == '"') text += "&quot;";
+      else text += c;
+    }
+    text += '"';
+  }
+  if (m_bEmpty) text += '/';
+  text += '>';
+  return text;
+}
+
+std::size_t VeltTag::GetAttributes(std::vector<std::string>& names,
+                                   std::vector<std::string>& values) const {
+  names.clear();
+  values.clear();
+  for (const auto& [name, value] : m_arrAttributes) {
+    names.push_back(name);
+    values.push_back(value);
+  }
+  return m_arrAttributes.size();
+}
+
+bool VeltTag::HasAttribute(std::string_view name) const {
+  return m_mapAttributes.count(std::string(name)) != 0;
+}
+
+std::string VeltTag::GetAttribute(std::string_view name) const {
+  auto it = m_mapAttributes.find(std::string(name));
+  return it == m_mapAttributes.end() ? std::string() : m_arrAttributes[it->second].second;
+}
+
+void VeltTag::SetAttribute(std::string name, std::string value) {
+  auto [it, inserted] = m_mapAttributes.try_emplace(name, m_arrAttributes.size());
+  if (inserted) m_arrAttributes.emplace_back(std::move(name), std::move(value));
+  else m_arrAttributes[it->second].second = std::move(value);
+}
+
+}  // namespace koru::markup
