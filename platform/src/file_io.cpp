@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <mutex>
 
 namespace koru::platform::detail {
 namespace {
@@ -94,6 +97,30 @@ bool replace_file(const std::string& path, std::string_view data) {
   if (ok && ::rename(tmp.c_str(), target.c_str()) == 0) return true;
   ::unlink(tmp.c_str());
   return false;
+}
+
+namespace {
+std::mutex write_mutex;  // flock does not exclude threads sharing nothing but the process
+}  // namespace
+
+FolderWriteLock::FolderWriteLock(const std::string& file_path) {
+  write_mutex.lock();
+  std::size_t slash = file_path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file_path.substr(0, slash);
+  fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) return;
+  for (int tries = 0; tries < 300; ++tries) {  // about three seconds
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+    if (errno != EWOULDBLOCK && errno != EINTR) break;
+    ::usleep(10000);
+  }
+  ::close(fd_);
+  fd_ = -1;
+}
+
+FolderWriteLock::~FolderWriteLock() {
+  if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+  write_mutex.unlock();
 }
 
 }  // namespace koru::platform::detail

@@ -24,4 +24,19 @@ ReadStatus read_small_file(const std::string& path, std::size_t limit, std::stri
 // old file's permission bits are kept; a new file gets 0666 less the umask.
 bool replace_file(const std::string& path, std::string_view data);
 
+// Serialises read-modify-write cycles on the files of one folder, between
+// threads and between processes (an advisory lock on the folder itself, so
+// that no lock file is left behind). A holder that does not let go within a
+// few seconds is given up on: the update then goes ahead unserialised.
+class FolderWriteLock {
+ public:
+  explicit FolderWriteLock(const std::string& file_path);
+  ~FolderWriteLock();
+  FolderWriteLock(const FolderWriteLock&) = delete;
+  FolderWriteLock& operator=(const FolderWriteLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 }  // namespace koru::platform::detail

@@ -197,6 +197,7 @@ std::vector<std::string> profile_keys(const std::string& path, std::string_view 
 bool profile_write(const std::string& path, std::string_view section, std::string_view key,
                    std::string_view value) {
   if (!writable(section, key, value)) return false;
+  detail::FolderWriteLock lock(path);
   std::string text;
   if (!load_for_write(path, text)) return false;
   const std::string_view nl = newline_of(text);
@@ -237,6 +238,7 @@ bool profile_write(const std::string& path, std::string_view section, std::strin
 }
 
 bool profile_erase(const std::string& path, std::string_view section, std::string_view key) {
+  detail::FolderWriteLock lock(path);
   std::string text;
   if (!load_for_write(path, text)) return false;
   const Lines lines = detail::parse_ini(text);

@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
 #include <random>
+#include <thread>
 
 #include "temp_dir.h"
 
@@ -203,6 +206,26 @@ TEST_F(ProfileTest, SeesChangesMadeBehindItsBack) {
   EXPECT_EQ(profile_find(p, "A", "k"), std::nullopt);
 }
 
+TEST(ProfileConcurrency, WritersDoNotLoseEachOthersUpdates) {
+  TempDir dir;
+  std::string path = dir.str() + "/shared.ini";
+  auto writer = [&](const std::string& who) {
+    for (int i = 0; i < 25; ++i) profile_write(path, "Recent", who + std::to_string(i), "x");
+  };
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    writer("p");
+    ::_exit(0);
+  }
+  std::thread a(writer, "a"), b(writer, "b");
+  a.join();
+  b.join();
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_EQ(profile_keys(path, "Recent").size(), 75u);
+}
+
 TEST(ProfileRobustness, SurvivesHugeLinesJunkAndNuls) {
   TempDir dir;
   std::string text = "[A]\nbig=" + std::string(4 << 20, 'v') + "\n";
@@ -220,6 +243,12 @@ TEST(ProfileRobustness, SurvivesHugeLinesJunkAndNuls) {
   profile_sections(path);
   ASSERT_TRUE(profile_write(path, "Z", "added", "1"));
   EXPECT_EQ(read_file(path).substr(0, text.size()), text);  // binary bytes kept as they were
+
+  // A byte-order mark does not hide the first section, and stays on writing.
+  std::string bom = dir.write("bom.ini", "\xEF\xBB\xBF[First]\nk=1\n").string();
+  EXPECT_EQ(profile_find(bom, "first", "k"), "1");
+  ASSERT_TRUE(profile_write(bom, "First", "k", "2"));
+  EXPECT_EQ(read_file(bom), "\xEF\xBB\xBF[First]\nk=2\n");
 }
 
 }  // namespace
