@@ -760,6 +760,40 @@ T_DISCUSS = [
     "In short, {A} {A_is} neither a panacea nor a fad, but a practice whose "
     "value depends on how it is used.",
 ]
+T_NARRATIVE = [
+    "In one of the {X} we visited, a senior manager described {A} as "
+    "{lq}the thing everybody talks about and nobody measures{rq}.",
+    "A finance director put it bluntly: {lq}we pay for {A}, but we are "
+    "judged on {O}{rq}.",
+    "The board minutes of {month1} 1996 record a long debate about {B}, "
+    "but not a single reference to {A}.",
+    "Two of the {X} abandoned {A} within a year; both cited the cost of "
+    "{B} as the main reason.",
+    "Interviewees rarely used the academic vocabulary of {A}; they spoke "
+    "instead of {lq}how things are done here{rq}.",
+    "The contrast between the two largest cases is instructive{dash}one "
+    "treated {A} as a project, the other as a way of working.",
+    "Several respondents wrote comments in the margin of the "
+    "questionnaire, most of them about {B}.",
+    "The pilot study in {X} suggested that {O} respond{O_s} to {A} only after a "
+    "delay of several months.",
+    "A manager with long experience in {X} warned us that {lq}the numbers "
+    "never tell the whole story{rq}.",
+    "During the observation period, three organisations changed their "
+    "chief executive, which allowed us to see {A} under new leadership.",
+    "Field notes from the second visit describe a meeting in which {B} {B_was} "
+    "discussed for two hours and {A} for five minutes.",
+    "The same pattern appeared in the archival data, although less "
+    "sharply than in the interviews.",
+    "One small organisation{dash}a caf\u00e9 owned by three "
+    "partners{dash}had developed its own informal version of {A}.",
+    "What looked like resistance to {A} often turned out, on closer "
+    "inspection, to be a reasonable concern about {O}.",
+    "We asked respondents to rank the importance of {A}, {B} and {O}; the "
+    "rankings differed sharply between senior and junior staff.",
+    "Visits to {X} in {month2} confirmed the picture that emerged from the "
+    "survey.",
+]
 CONNECTORS = ["Moreover, ", "In addition, ", "However, ", "Indeed, ",
               "At the same time, ", "Not surprisingly, ", "By contrast, ",
               "Nevertheless, ", "Similarly, ", "In practice, "]
@@ -954,8 +988,11 @@ def pick_template(rng, p, pool, avoid):
 
 
 def sentence(rng, p, kind, avoid, first=False):
-    if rng.random() < 0.28:
+    roll = rng.random()
+    if roll < 0.26:
         s = fill(rng, p, pick_template(rng, p, p.topic["claims"], avoid))
+    elif roll < 0.40 and kind != "hypo":
+        s = fill(rng, p, pick_template(rng, p, T_NARRATIVE, avoid))
     else:
         s = fill(rng, p, pick_template(rng, p, KIND_TEMPLATES[kind], avoid))
     if not first and rng.random() < 0.18 and s.split(" ", 1)[0] in LOWER_OK:
@@ -1034,15 +1071,22 @@ def build_sections(rng, p, target):
             count -= 1
         sub = 0
         per_sub = 6 if count > 12 else 0
+        heads = set()
         for i in range(count):
             if per_sub and i % per_sub == 0:
                 sub += 1
-                what = rng.choice(p.topic["concepts"] + p.topic["outcomes"])
-                out.append("<h3>%d.%d %s</h3>" % (
-                    si + 1, sub, p.style.esc(cap(rng.choice([
+                while True:
+                    what = rng.choice(p.topic["concepts"]
+                                      + p.topic["outcomes"])
+                    head = cap(rng.choice([
                         "{}", "the role of {}", "measuring {}",
                         "{} in context", "evidence on {}",
-                        "{} reconsidered"]).format(what)))))
+                        "{} reconsidered"]).format(what))
+                    if head not in heads:
+                        heads.add(head)
+                        break
+                out.append("<h3>%d.%d %s</h3>" % (si + 1, sub,
+                                                  p.style.esc(head)))
             out.append(paragraph(rng, p, kind))
             if kind == "results" and i == 1 and table_no <= 3:
                 out.append(data_table(rng, p, table_no))
@@ -1665,14 +1709,17 @@ def panel_lines(draw, rect, lines, x_from, color_main, color_sub,
     """Centre a few text lines vertically in rect, starting at x_from."""
     l, t, r, b = rect
     width = r - inset - 6 - x_from
-    rendered = []
+    # lines asking for the same face and size get the same (fitted) size
+    best = {}
     for text, face, size, color in lines:
         f = fitted(draw, text, face, size, width)
+        best[(face, size)] = min(best.get((face, size), f.size), f.size)
+    rendered = []
+    for text, face, size, color in lines:
+        f = font(face, best[(face, size)])
         w, h, ox, oy = text_size(draw, text, f)
         rendered.append((text, f, w, h, ox, oy, color))
     gap = 3 * S
-    total = sum(h for *_, h, ox, oy, c in [(x[0], x[1], x[2], x[3], x[4],
-                                           x[5], x[6]) for x in rendered])
     total = sum(x[3] for x in rendered) + gap * (len(rendered) - 1)
     y = ((t + b) * S) / 2 - total / 2
     for text, f, w, h, ox, oy, color in rendered:
@@ -1708,9 +1755,11 @@ def search_background():
     d.rectangle(box(0, 74, 640, 77), fill=GOLD)
     d.ellipse(box(12, 8, 70, 66), fill=(44, 104, 93))
     draw_koru(d, 41, 38, 52, CREAM)
-    text_at(d, 82, 9, SHORT, font(SERIF_B, 30 * S), CREAM)
-    text_at(d, 232, 15, "Proceedings on CD-ROM", font(SERIF_I, 15 * S),
-            (235, 220, 170))
+    tf = font(SERIF_B, 30 * S)
+    text_at(d, 82, 9, SHORT, tf, CREAM)
+    tw = text_size(d, SHORT, tf)[0] / S
+    text_at(d, 82 + tw + 14, 19, "Proceedings on CD-ROM",
+            font(SERIF_I, 15 * S), (235, 220, 170))
     text_at(d, 83, 48, VOLUME, fitted(d, VOLUME, SANS, 11.5, 545),
             (214, 228, 222))
     # right column behind the link panels
@@ -1718,14 +1767,14 @@ def search_background():
     d.line([476 * S, 77 * S, 476 * S, 480 * S], fill=(190, 208, 198),
            width=S)
     # heading of the form
-    text_at(d, 22, 86, "Search the Proceedings", font(SERIF_B, 17 * S),
+    text_at(d, 22, 84, "Search the Proceedings", font(SERIF_B, 17 * S),
             GREEN)
-    text_at(d, 22, 107, "Fill in one or more fields, choose a category, "
+    text_at(d, 22, 104, "Fill in one or more fields, choose a category, "
             "then press Search.", fitted(d, "Fill in one or more fields, "
                                          "choose a category, then press "
                                          "Search.", SANS, 10.5, 440), INK)
     # the card behind labels and edit boxes (the edit area stays plain)
-    d.rounded_rectangle(box(12, 120, 454, 356), radius=8 * S, fill=PAPER,
+    d.rounded_rectangle(box(12, 120, 454, 355), radius=8 * S, fill=PAPER,
                         outline=(214, 205, 180), width=S)
     lf = font(SANS_B, 13 * S)
     for label, top, bottom in SEARCH_LABELS:
@@ -1733,9 +1782,6 @@ def search_background():
         y = ((top + bottom) * S) / 2 - h / 2 - oy
         x = 154 * S - w - ox
         d.text((x, y), label, font=lf, fill=GREEN)
-        # a small gold marker left of the label
-        my = (top + bottom) / 2
-        d.ellipse(box(24, int(my) - 2, 29, int(my) + 3), fill=GOLD)
     # footer line under the mail panel
     text_at(d, 276, 446, "CD-ROM edition \u00b7 " + PUBLISHER,
             fitted(d, "CD-ROM edition \u00b7 " + PUBLISHER, SANS, 9.5, 190),
@@ -1773,10 +1819,12 @@ def search_background():
     # university
     r = areas["University"]
     link_panel(d, r, PAPER, GREEN)
-    icon_shield(d, r[0] + 9, r[1] + 14, 24, 32, GREEN, GOLD)
-    panel_lines(d, r, [("Harbourside", SERIF_B, 12, INK),
-                       ("University", SERIF_B, 12, INK),
-                       ("Web site \u203a", SANS, 9.5, BLUE)], r[0] + 40,
+    icon_shield(d, r[0] + 8, r[1] + 16, 20, 28, GREEN, GOLD)
+    panel_lines(d, r, [("Harbourside", "DejaVuSerifCondensed-Bold.ttf", 12,
+                        INK),
+                       ("University", "DejaVuSerifCondensed-Bold.ttf", 12,
+                        INK),
+                       ("Web site \u203a", SANS, 9.5, BLUE)], r[0] + 34,
                 INK, BLUE)
     # demonstration
     r = areas["Demo"]
@@ -1991,12 +2039,17 @@ def toolbar_strip():
     Image, ImageDraw, _ = pil()
     img = Image.new("RGB", (560, 55), (192, 192, 192))
     d = ImageDraw.Draw(img)
+    f = font(SANS_C, 10)
     for i, (cid, name, caption) in enumerate(TOOLBAR):
-        icon = tool_icon(name, 32)
-        img.paste(icon, (i * 80 + 24, 3), icon)
-        f = font(SANS_C, 10)
-        d.text((i * 80 + 40, 46), caption, font=f, fill=(0, 0, 0),
-               anchor="mm")
+        icon = tool_icon(name, 26)
+        img.paste(icon, (i * 80 + 27, 2), icon)
+        words = caption.split(" ")
+        rows = [caption] if text_size(d, caption, f)[0] <= 76 else \
+            [" ".join(words[:-1]), words[-1]]
+        for j, row in enumerate(rows):
+            y = 43 if len(rows) == 1 else 36 + j * 11
+            d.text((i * 80 + 40, y), row, font=f, fill=(0, 0, 0),
+                   anchor="mm")
     return img
 
 
