@@ -650,7 +650,7 @@ T_THEORY = [
     "The literature on {A} can be traced to two broad traditions {cite}.",
     "One tradition emphasises {B}, whereas the other stresses the role of "
     "{A} in shaping {O}.",
-    "{citen} argued that {A} contribute{A_s} to {O} only under specific "
+    "{citen} argued that {A} contribute{A_s} to {O} only under certain "
     "conditions.",
     "Subsequent studies have extended this argument to {X} {cite}.",
     "A recurring criticism is that much of this work relies on "
@@ -717,7 +717,7 @@ T_RESULTS = [
     "Contrary to our expectations, the interaction between {A} and {B} was "
     "not significant (p > 0.10).",
     "The full model explained {pct} per cent of the variance in {O}.",
-    "These results were robust to alternative specifications, including "
+    "These results were robust to alternative models, including "
     "{M}.",
     "The effect of {B} was smaller, but remained significant at the five "
     "per cent level.",
@@ -1396,21 +1396,24 @@ right</td></tr>
 
 <h2>Wildcards</h2>
 <p>An asterisk stands for any number of letters, a question mark for exactly
-one: <code>compet*</code> finds <i>competitive</i>, <i>competition</i> and
+one, and an exclamation mark for one letter or none: <code>compet*</code> finds <i>competitive</i>, <i>competition</i> and
 <i>competence</i>; <code>organi?ation</code> finds both spellings of
-<i>organisation</i>.</p>
+<i>organisation</i>; <code>partner!</code> finds <i>partner</i> and
+<i>partners</i>.</p>
 
 <h2>Phrases and proximity</h2>
 <p>Words in double quotes are searched as they are written:
 <code>"neural networks"</code>.  A proximity operator between two words asks
 for them to occur near each other:</p>
 <table class="ops">
-<tr><td><code>strategic /w3 alliances</code></td>
-<td>within three words of each other, in either order</td></tr>
-<tr><td><code>trust /+w5 control</code></td>
+<tr><td><code>strategic /3w alliances</code></td>
+<td>within three words of each other, in either order, in one sentence</td></tr>
+<tr><td><code>trust /+5w control</code></td>
 <td>the second word at most five words after the first</td></tr>
-<tr><td><code>learning /s routines</code></td><td>in the same sentence</td></tr>
-<tr><td><code>learning /p memory</code></td><td>in the same paragraph</td></tr>
+<tr><td><code>learning /0s routines</code></td><td>in the same sentence</td></tr>
+<tr><td><code>learning /1s routines</code></td>
+<td>in the same or in neighbouring sentences</td></tr>
+<tr><td><code>learning /0p memory</code></td><td>in the same paragraph</td></tr>
 <tr><td><code>competitive ^ advantage</code></td>
 <td>the second word directly after the first</td></tr>
 </table>
