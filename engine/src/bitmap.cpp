@@ -81,14 +81,19 @@ void release_second(Bitmap* a, Bitmap* b) {
 // Combining bitmaps of different geometry (one outlived a geometry change)
 // goes member by member, so that no chunk of one is read with the other's size.
 enum class Op { kAnd, kOr, kMinus };
+// Only a member of B that A cannot hold is reported (by bitmap_set).
 void combine_by_members(Bitmap* a, const Bitmap* b, Op op) {
   if (op == Op::kAnd) {
     for (std::uint32_t t = bitmap_next(a, 0); t != 0; t = bitmap_next(a, t))
-      if (!bitmap_check(b, t)) bitmap_cut(a, t);
+      if (t > last_bit(b) || !bitmap_check(b, t)) bitmap_cut(a, t);
     return;
   }
-  for (std::uint32_t t = bitmap_next(b, 0); t != 0; t = bitmap_next(b, t))
-    op == Op::kOr ? bitmap_set(a, t) : bitmap_cut(a, t);
+  for (std::uint32_t t = bitmap_next(b, 0); t != 0; t = bitmap_next(b, t)) {
+    if (op == Op::kOr)
+      bitmap_set(a, t);
+    else if (t <= last_bit(a))
+      bitmap_cut(a, t);
+  }
 }
 
 // Failed absorbs every combination; the other side's reference is dropped.

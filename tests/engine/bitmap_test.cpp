@@ -370,8 +370,12 @@ TEST_F(BitmapTest, BitmapsOutlivingAGeometryChangeStayBounded) {
   EXPECT_EQ(members(copy), (std::vector<std::uint32_t>{3, 111, 50000}));
   copy = bitmap_minus(copy, bitmap_addref(small));
   EXPECT_EQ(members(copy), std::vector<std::uint32_t>{50000});
+  report_reset();
+  copy = bitmap_and(copy, bitmap_addref(small));
+  EXPECT_EQ(members(copy), std::vector<std::uint32_t>{});
   small = bitmap_and(small, big);
   EXPECT_EQ(members(small), std::vector<std::uint32_t>{3});
+  EXPECT_EQ(report_counts().errors, 0) << "texts one side cannot hold are simply not members";
   bitmap_free(small);
   bitmap_free(copy);
 }
