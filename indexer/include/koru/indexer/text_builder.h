@@ -1,0 +1,46 @@
+// Builds one Text of the corpus from what a document reader finds: runs of
+// text in fields, sentence and paragraph breaks, title, entry and values.
+// Positions, sentence and paragraph numbers are assigned here, once.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "koru/indexer/corpus.h"
+
+namespace koru::indexer {
+
+class TextBuilder {
+ public:
+  explicit TextBuilder(const FieldSet& fields) : fields_(fields) {}
+
+  // Text of FIELD (0, or an undefined field: text outside any field). Words
+  // of a NOINDEX field take no positions. A field change starts a new
+  // sentence and paragraph: units never span fields.
+  void add_text(int field, std::string_view codepage_bytes);
+  void end_sentence();
+  void end_paragraph();
+
+  void set_source(std::string source) { text_.source = std::move(source); }
+  void set_title(std::string title) { text_.title = std::move(title); }
+  void set_entry(std::string entry) { text_.entry = std::move(entry); }
+  void set_stored(std::string stored) { text_.stored = std::move(stored); }
+
+  void add_number(int field, std::uint32_t value);
+  // The page and date values go to the fields with the PAGE and DATE roles;
+  // without such a field they are dropped.
+  void add_page(std::uint32_t page);
+  void set_date(int year, int month, int day);
+
+  Text finish();
+
+ private:
+  const FieldSet& fields_;
+  Text text_;
+  int field_ = -1;  // field of the open units; -1 before the first word
+  bool sentence_open_ = false;
+  bool paragraph_open_ = false;
+};
+
+}  // namespace koru::indexer

@@ -1,0 +1,69 @@
+#include "koru/indexer/numeric_index_writer.h"
+
+#include <map>
+
+#include "koru/indexer/paged_index.h"
+#include "koru/indexer/postings.h"
+
+namespace koru::indexer {
+namespace {
+
+using ValueTexts = std::map<std::uint32_t, std::vector<std::uint32_t>>;  // key -> texts
+
+std::vector<IndexEntry> numeric_entries(const ValueTexts& values, std::size_t record_limit) {
+  std::vector<IndexEntry> entries;
+  std::vector<std::string> carried;  // chain records waiting for the next key
+  for (const auto& [key, texts] : values) {
+    for (std::string& r : carried) entries.push_back({key, std::move(r)});
+    std::vector<std::string> chain = encode_posting_chain(texts, record_limit);
+    entries.push_back({key, std::move(chain.front())});
+    carried.assign(std::make_move_iterator(chain.begin() + 1), std::make_move_iterator(chain.end()));
+  }
+  if (!carried.empty()) {
+    const std::uint32_t after = values.rbegin()->first + 1;
+    for (std::string& r : carried) entries.push_back({after, std::move(r)});
+    entries.push_back({after, encode_empty_posting_record()});
+  }
+  return entries;
+}
+
+}  // namespace
+
+std::vector<NumericIndexFile> build_numeric_indexes(const Corpus& corpus,
+                                                    const NumericIndexLayout& layout,
+                                                    const MessageSink& message) {
+  std::map<std::uint8_t, ValueTexts> fields;
+  std::size_t out_of_range = 0;
+  // The highest key keeps room for the closing key after it.
+  const std::uint32_t max_value = 0xFFFFFFFEu - layout.stored_value_offset;
+  for (std::uint32_t t = 1; t <= corpus.text_count(); ++t) {
+    for (const NumericValue& v : corpus.texts[t - 1].numbers) {
+      if (v.value > max_value) {
+        ++out_of_range;
+        continue;
+      }
+      auto& texts = fields[v.field][v.value + layout.stored_value_offset];
+      if (texts.empty() || texts.back() != t) texts.push_back(t);
+    }
+  }
+  if (out_of_range && message)
+    message(std::to_string(out_of_range) + " numeric values too large for the numeric index left out");
+
+  std::vector<NumericIndexFile> files;
+  std::map<std::uint32_t, std::uint8_t> numbers_taken;
+  for (const auto& [field, values] : fields) {
+    const std::uint32_t number = field & ~0x40u;
+    if (auto [it, fresh] = numbers_taken.emplace(number, field); !fresh) {
+      if (message)
+        message("numeric index of field " + std::to_string(field) + " left out: its file is field " +
+                std::to_string(it->second) + "'s");
+      continue;
+    }
+    const std::vector<IndexPage> pages =
+        pack_pages(numeric_entries(values, layout.record_limit), layout.page_bytes);
+    files.push_back({field, number, file_with_directory(pages)});
+  }
+  return files;
+}
+
+}  // namespace koru::indexer

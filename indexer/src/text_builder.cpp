@@ -1,0 +1,76 @@
+#include "koru/indexer/text_builder.h"
+
+#include "koru/indexer/tokenizer.h"
+
+namespace koru::indexer {
+
+std::uint16_t pack_date(int year, int month, int day) {
+  if (year >= 1900) year -= 1900;
+  year %= 100;
+  return static_cast<std::uint16_t>(day + month * 32 + year * 512);
+}
+
+void TextBuilder::add_text(int field, std::string_view bytes) {
+  if (!fields_.defined(field)) field = 0;
+  const std::uint16_t rules = fields_.field(field).rules;
+  if (rules & velt::kRuleNoIndex) return;
+
+  for (Token& tok : tokenize(bytes, rules)) {
+    if (tok.new_position) {
+      if (field != field_) {
+        sentence_open_ = paragraph_open_ = false;
+        field_ = field;
+      }
+      const std::uint32_t pos = text_.position_count++;
+      if (!paragraph_open_) {
+        text_.paragraphs.push_back({static_cast<std::uint8_t>(field), pos, 0});
+        paragraph_open_ = true;
+      }
+      if (!sentence_open_) {
+        text_.sentences.push_back({static_cast<std::uint8_t>(field), pos, 0});
+        sentence_open_ = true;
+      }
+      ++text_.paragraphs.back().word_count;
+      ++text_.sentences.back().word_count;
+    }
+    if (tok.form.size() > kMaxWordLength) {
+      // Never findable: a query word of 51 bytes or more is not looked up.
+      if (tok.new_position) ++text_.skipped_long_words;
+    } else if (!tok.form.empty()) {
+      text_.words.push_back({std::move(tok.form), text_.position_count - 1,
+                             static_cast<std::uint32_t>(text_.sentences.size() - 1),
+                             static_cast<std::uint32_t>(text_.paragraphs.size() - 1),
+                             static_cast<std::uint8_t>(field)});
+    }
+    if (tok.ends_sentence) sentence_open_ = false;
+  }
+}
+
+void TextBuilder::end_sentence() { sentence_open_ = false; }
+
+void TextBuilder::end_paragraph() { sentence_open_ = paragraph_open_ = false; }
+
+void TextBuilder::add_number(int field, std::uint32_t value) {
+  if (field < 1 || field > velt::kMaxField) return;
+  text_.numbers.push_back({static_cast<std::uint8_t>(field), value});
+}
+
+void TextBuilder::add_page(std::uint32_t page) {
+  int f = fields_.role_field(velt::kRolePage);
+  if (f != velt::kNoField) add_number(f, page);
+}
+
+void TextBuilder::set_date(int year, int month, int day) {
+  int f = fields_.role_field(velt::kRoleDate);
+  if (f != velt::kNoField) add_number(f, pack_date(year, month, day));
+}
+
+Text TextBuilder::finish() {
+  Text done = std::move(text_);
+  text_ = Text{};
+  field_ = -1;
+  sentence_open_ = paragraph_open_ = false;
+  return done;
+}
+
+}  // namespace koru::indexer
