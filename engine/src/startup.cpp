@@ -1,0 +1,75 @@
+#include "startup.h"
+
+#include "cache.h"
+#include "definition.h"
+#include "engine_state.h"
+#include "files.h"
+#include "koru/platform/fs.h"
+#include "koru/platform/paths.h"
+#include "preload.h"
+#include "scratch_file.h"
+#include "spill.h"
+
+namespace velt {
+namespace {
+
+TextbaseListsRelease g_lists_release = nullptr;
+
+std::int32_t always_one() { return 1; }
+
+}  // namespace
+
+void startup_set_lists_release(TextbaseListsRelease release) { g_lists_release = release; }
+
+VELT_CALLBACKS no_callbacks_record() {
+  VELT_CALLBACKS record{};
+  record.version = VELT_CALLBACKS_VERSION;
+  record.slot3 = always_one;
+  return record;
+}
+
+std::int32_t engine_init(const char* definition_path, const VELT_CALLBACKS* callbacks,
+                         const char* textbase_path) {
+  if (callbacks == nullptr || callbacks->version != VELT_CALLBACKS_VERSION)
+    return VELT_INIT_BAD_VERSION;
+  if (definition_path == nullptr) return VELT_INIT_NO_DEFINITION;
+  auto definition =
+      koru::platform::to_native(koru::platform::to_internal(definition_path));
+  if (!definition || !koru::platform::file_exists(*definition)) return VELT_INIT_NO_DEFINITION;
+
+  // Starting again without a shutdown ends the earlier run first.
+  if (engine_started()) engine_uninit(kTextbaseHandle);
+
+  definition_read(*definition);
+  engine_set_callbacks(*callbacks);
+  files_set_location(textbase_path != nullptr ? textbase_path : "");
+  files_start();
+  if (!preload_read()) {
+    engine_clear_callbacks();
+    return VELT_INIT_NO_PRELOAD;
+  }
+  return kTextbaseHandle;
+}
+
+void engine_uninit(std::int32_t textbase) {
+  if (textbase == 0) return;
+  if (engine_started()) {
+    engine_clear_callbacks();
+    spill_close();
+  }
+  if (g_lists_release != nullptr) g_lists_release(textbase);
+  cache_close();
+}
+
+std::int32_t list_cdrom_drives(char* buffer) {
+  if (buffer == nullptr) return 0;
+  std::int32_t n = 0;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    auto folder = koru::platform::drive_folder(letter);
+    if (folder && koru::platform::drive_type(*folder) == koru::platform::kDriveCdRom)
+      buffer[n++] = letter;
+  }
+  return n;
+}
+
+}  // namespace velt
