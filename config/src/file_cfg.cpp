@@ -59,7 +59,7 @@ void FileCFG::set_file_types(CVeltFileIDX* file_types, bool owns) {
 
 void FileCFG::clear_values() {
   for (std::string* s : {&m_strPath, &m_strFolder, &m_strIndexName, &m_strIndexFolder, &m_strWWWAddress,
-                         &m_strWWWRootFolder, &m_strINIFile, &m_strIDXFile, &m_strFINFile, &m_strLOGFile,
+                         &m_strWWWRootFolder, &m_strCodePage, &m_strINIFile, &m_strIDXFile, &m_strFINFile, &m_strLOGFile,
                          &m_strStatusFile, &m_strTempFolder, &m_strSFMFile, &m_strDefinitionPath,
                          &m_strFileListPath, &m_strFINPath, &m_strLogPath, &m_strError})
     s->clear();
@@ -103,6 +103,8 @@ int FileCFG::load(const std::string& path) {
   m_strWWWAddress = text(general, "WWWAddress");
   m_strWWWRootFolder = platform::to_internal(text(general, "WWWRootFolder"));
   m_nIndexDynamic = profile.read_int_in(general, "IndexDynamic");
+  m_strCodePage = text(general, "CodePage");
+  if (m_strCodePage.empty()) m_strCodePage = "windows-1252";
   if (m_pFileTypes != nullptr) read_file_types(profile);
 
   const char* names = "File Names";

@@ -70,6 +70,7 @@ TEST_F(FileCFGTest, DriveFormPathsAreDerivedFromTheFolders) {
   EXPECT_EQ(cfg.ini_file(), "");
   EXPECT_EQ(cfg.status_file(), "BOOKS.ind");
   EXPECT_EQ(cfg.temp_folder(), "D:\\TMP");
+  EXPECT_EQ(cfg.code_page(), "windows-1252");
 }
 
 TEST_F(FileCFGTest, PosixFormPathsBecomeInternal) {
@@ -79,6 +80,7 @@ TEST_F(FileCFGTest, PosixFormPathsBecomeInternal) {
                 "IndexName=BOOKS\n"
                 "IndexFolder=/srv/koru/base/\n"
                 "WWWRootFolder=/srv/web/\n"
+                "CodePage=iso-8859-1\n"
                 "[File Names]\n"
                 "IDXFile=lists/books.idx\n")
           .string();
@@ -87,6 +89,7 @@ TEST_F(FileCFGTest, PosixFormPathsBecomeInternal) {
   EXPECT_EQ(cfg.folder(), folder);
   EXPECT_EQ(cfg.index_folder(), "\\srv\\koru\\base");
   EXPECT_EQ(cfg.www_root_folder(), "\\srv\\web");
+  EXPECT_EQ(cfg.code_page(), "iso-8859-1");
   EXPECT_EQ(cfg.definition_path(), "\\srv\\koru\\base\\BOOKS.ini");
   EXPECT_EQ(cfg.file_list_path(), folder + "\\lists\\books.idx");
   EXPECT_EQ(cfg.log_path(), folder + "\\BOOKS.log");
@@ -112,7 +115,7 @@ TEST_F(FileCFGTest, DefinitionFileNameIsJoinedUnlessAbsolute) {
 }
 
 TEST_F(FileCFGTest, FileTypesAreReadIntoTheGivenObject) {
-  cfg.set_file_types(new CVeltFileIDX, true);
+  cfg.set_file_types(std::make_unique<CVeltFileIDX>());
   load_drive(
       "[General Definitions]\nIndexName=BOOKS\nIndexFolder=D:\\INDEX\nFile Types=2\n"
       "[FileType1]\nName=HTML papers\nFTD=html.ftd\nFormat=HTML\n");

@@ -30,6 +30,7 @@ class FileCFG {
   // Gives the object that load fills with the file types; with OWNS set this
   // object deletes it.
   void set_file_types(CVeltFileIDX* file_types, bool owns);
+  void set_file_types(std::unique_ptr<CVeltFileIDX> file_types) { set_file_types(file_types.release(), true); }
 
   // Reads the file. Missing keys read as empty or 0; a missing IndexName or
   // IndexFolder sets the error flag and leaves a trace line. Returns 1, or 0
@@ -44,6 +45,9 @@ class FileCFG {
   const std::string& www_address() const { return m_strWWWAddress; }
   const std::string& www_root_folder() const { return m_strWWWRootFolder; }
   std::int32_t index_dynamic() const { return m_nIndexDynamic; }
+  // Code page of the textbase's texts ([General Definitions] CodePage), as
+  // written; "windows-1252" when the key is missing or empty.
+  const std::string& code_page() const { return m_strCodePage; }
 
   // Values of [File Names] as read.
   const std::string& ini_file() const { return m_strINIFile; }
@@ -89,6 +93,7 @@ class FileCFG {
   std::string m_strWWWAddress;
   std::string m_strWWWRootFolder;
   std::int32_t m_nIndexDynamic = 0;
+  std::string m_strCodePage;
   std::string m_strINIFile;
   std::string m_strIDXFile;
   std::string m_strFINFile;

@@ -10,6 +10,7 @@
 // settings store), a POSIX path, or a path relative to the current folder.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
