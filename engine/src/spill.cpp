@@ -157,6 +157,8 @@ void spill_set_donor(SpillStream* donor) { g_donor = donor; }
 
 void spill_set_buffer_limit(std::size_t buffers) { g_buffer_limit = buffers; }
 
+std::size_t spill_buffers_held() { return g_buffers_held; }
+
 bool stream_init(SpillStream* s) {
   *s = SpillStream{};
   try {

@@ -54,6 +54,8 @@ void spill_set_donor(SpillStream* donor);
 // Caps the number of chunk buffers held in memory by all streams together
 // (0 = no cap); past it, streams overflow into the spill file.
 void spill_set_buffer_limit(std::size_t buffers);
+// Chunk buffers currently held by streams and the free list (diagnostics).
+std::size_t spill_buffers_held();
 
 bool stream_init(SpillStream* s);
 // Mode 0: start writing from the beginning. Mode 1: start reading (false when
