@@ -186,8 +186,11 @@ std::string FileCFG::document_url(const std::string& document_path) const {
   }
   // The browser runs here, so a file address names the file as this system
   // sees it: through the drive map, or rooted at "/".
-  if (std::optional<std::string> native = platform::to_native(path); native && !native->empty())
-    return "file://" + url_encode_path(*native);
+  if (std::optional<std::string> native = platform::to_native(path); native && !native->empty()) {
+    std::error_code ec;
+    std::string absolute = std::filesystem::absolute(*native, ec).string();
+    return "file://" + url_encode_path(ec ? *native : absolute);
+  }
   // A drive that is not mapped keeps the drive form, "file://D|/DIR/NAME".
   if (path.size() >= 2 && path[1] == ':')
     return "file://" + path.substr(0, 1) + "|" + url_encode_path(slashes(path.substr(2)));

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "koru/config/url_path.h"
 #include "koru/platform/paths.h"
 #include "koru/platform/trace.h"
 #include "temp_dir.h"
@@ -203,6 +204,9 @@ TEST_F(FileCFGTest, DocumentUrlMapsTheWebRootAndFallsBackToFileAddresses) {
       {"/home/reader/a b.htm", "file:///home/reader/a%20b.htm"},
   };
   for (const auto& c : cases) EXPECT_EQ(cfg.document_url(c.doc), c.url) << c.doc;
+  // A relative name is taken from the current folder, never as a host name.
+  EXPECT_EQ(cfg.document_url("papers\\a.htm"),
+            "file://" + url_encode_path((std::filesystem::current_path() / "papers/a.htm").string()));
 }
 
 TEST_F(FileCFGTest, DocumentUrlWithPosixWebRoot) {
