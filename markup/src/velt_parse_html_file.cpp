@@ -38,6 +38,11 @@ void VeltParseHTMLFile::WriteTakenSpace(VeltTaggedInput& input) {
   if (OutputOn() && !space.empty()) m_pOutput->Write(space);
 }
 
+// Space between a tag's name, its attributes and its ">" has no place in
+// the copy: tags are rewritten with single spaces, and written in front of
+// the tag it would split text that touched the tag ("word<a href=x>").
+void VeltParseHTMLFile::DropTagSpace(VeltTaggedInput& input) { input.TakeSpace(); }
+
 int VeltParseHTMLFile::Parse(VeltInput& in) {
   auto* input = dynamic_cast<VeltTaggedInput*>(&in);
   if (!input) return 0;
@@ -77,22 +82,27 @@ int VeltParseHTMLFile::ParseComment(VeltTaggedInput& input) {
 }
 
 int VeltParseHTMLFile::ParseStartTag(VeltTaggedInput& input) {
+  std::string before = input.TakeSpace();
   std::unique_ptr<VeltTag> tag = VeltTag::ReadTag(input, m_nFlags);
   if (!tag) {
     Report("Error in tag reading from HTML file\n");
     return 0;
   }
-  WriteTakenSpace(input);
+  DropTagSpace(input);
+  if (OutputOn() && !before.empty()) m_pOutput->Write(before);
   OnStartTag(*tag);
   return m_bStop ? 1 : kGoOn;
 }
 
 int VeltParseHTMLFile::ParseEndTag(VeltTaggedInput& input) {
   input.Skip(1);
+  std::string before = input.TakeSpace();
   input.SkipSpace();
   input.SetLowerCase(true);
   std::string name = input.ReadWord();
   input.SetLowerCase(false);
+  DropTagSpace(input);
+  if (OutputOn() && !before.empty()) m_pOutput->Write(before);
   // "</>" and "</<": a delimiter is no element name, and must not reach the record.
   if (name.empty() || input.GetDelimiters().find(name[0]) != std::string_view::npos) {
     Report("Error in end tag name\n");
@@ -101,7 +111,6 @@ int VeltParseHTMLFile::ParseEndTag(VeltTaggedInput& input) {
   // Elements that never have content drop their end tags.
   if (!IsEmptyElement(name)) {
     if (!IsNonBreaking(name)) m_bParagraphPending = true;
-    WriteTakenSpace(input);
     if (!CloseTag(name)) return 0;
     if (m_bStop) return 1;
   }

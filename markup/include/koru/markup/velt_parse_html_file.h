@@ -46,6 +46,7 @@ class VeltParseHTMLFile : public VeltParseTaggedFile {
   int ParseStartTag(VeltTaggedInput& input);
   int ParseEndTag(VeltTaggedInput& input);
   void WriteTakenSpace(VeltTaggedInput& input);
+  void DropTagSpace(VeltTaggedInput& input);
 
   SpecialTags m_SpecialTags;
 };

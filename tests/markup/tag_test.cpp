@@ -1,0 +1,129 @@
+// Start tags and comments: reading, failures and writing back.
+#include <gtest/gtest.h>
+
+#include "koru/markup/tag_flags.h"
+#include "koru/markup/velt_tag.h"
+#include "koru/markup/velt_tagged_comment.h"
+#include "koru/markup/velt_tagged_input.h"
+#include "markup_test_support.h"
+
+namespace koru::markup {
+namespace {
+
+std::unique_ptr<VeltTag> Read(std::string_view after_lt, std::uint32_t flags = kTagLowerCase,
+                              VeltTaggedInput* keep = nullptr) {
+  VeltTaggedInput local;
+  VeltTaggedInput& in = keep ? *keep : local;
+  in.SetBuffer(after_lt);
+  return VeltTag::ReadTag(in, flags);
+}
+
+TEST(VeltTag, ReadsNameAttributesAndEmptiness) {
+  VeltTaggedInput in;
+  auto tag = Read("A HREF=\"x y.html\" Target=_top class='q\"t'>rest", kTagLowerCase, &in);
+  ASSERT_TRUE(tag);
+  EXPECT_EQ(tag->GetName(), "a");
+  EXPECT_FALSE(tag->IsEmpty());
+  EXPECT_EQ(tag->GetAttribute("HREF"), "x y.html");  // names and values keep their case
+  EXPECT_EQ(tag->GetAttribute("Target"), "_top");
+  EXPECT_EQ(tag->GetAttribute("class"), "q\"t");
+  EXPECT_FALSE(tag->HasAttribute("href"));
+  EXPECT_EQ(in.PeekChar(), 'r');  // the ">" is consumed
+
+  auto upper = Read("P>", 0);
+  EXPECT_EQ(upper->GetName(), "P");  // without the lower-case flag
+
+  std::vector<std::string> names, values;
+  EXPECT_EQ(tag->GetAttributes(names, values), 3u);
+  EXPECT_EQ(names, (std::vector<std::string>{"HREF", "Target", "class"}));
+}
+
+TEST(VeltTag, SlashBeforeCloseMakesTheTagEmpty) {
+  struct Case {
+    const char* text;
+    const char* name;
+    bool empty;
+  } cases[] = {
+      {"br/>", "br", true},
+      {"BR />", "br", true},
+      {"br/ >", "br", true},
+      {"img src=a.gif />", "img", true},
+      {"a/ href=x>", "a", false},  // an attribute after the "/" cancels it
+      {"br>", "br", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto tag = Read(c.text);
+    ASSERT_TRUE(tag);
+    EXPECT_EQ(tag->GetName(), c.name);
+    EXPECT_EQ(tag->IsEmpty(), c.empty);
+  }
+}
+
+TEST(VeltTag, AttributeRulesOfTheContract) {
+  // A space before "=" stays in the name; a repeated name keeps its last value.
+  auto tag = Read("td align =\"x\" w=1 w=2>");
+  ASSERT_TRUE(tag);
+  EXPECT_EQ(tag->GetAttribute("align "), "x");
+  EXPECT_EQ(tag->GetAttribute("w"), "2");
+  // An attribute without "=" reaches to the next "=" further on.
+  auto swallow = Read("td nowrap>Hi</td><a href=\"x\">");
+  ASSERT_TRUE(swallow);
+  EXPECT_EQ(swallow->GetAttribute("nowrap>Hi</td><a href"), "x");
+}
+
+TEST(VeltTag, MalformedTagsGiveNoneWithATraceLine) {
+  testing::TraceCapture trace;
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"", "Error in tag name"},
+      {" >", "Error in tag name"},
+      {"<b>", "Error in tag name"},  // "<<b>": punctuation is no name
+      {"p class", "Error reading attribute for tag p"},  // input ends inside the tag
+      {"p a='open", "Error in attribute a value for tag p"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Read(c.text), nullptr);
+    EXPECT_NE(trace.Text().find(c.message), std::string::npos);
+  }
+}
+
+TEST(VeltTag, GetTextQuotesEveryValueAndEscapesDoubleQuotesInside) {
+  auto tag = Read("a title='say \"hi\" & <go>' href=u>");
+  ASSERT_TRUE(tag);
+  EXPECT_EQ(tag->GetText(), "<a title=\"say &quot;hi&quot; & <go>\" href=\"u\">");
+
+  VeltTag br("br");
+  br.SetEmpty(true);
+  EXPECT_EQ(br.GetText(), "<br/>");
+  VeltTag one("img");
+  one.SetAttribute("src", "a b.gif");
+  EXPECT_EQ(one.GetText(), "<img src=\"a b.gif\">");
+}
+
+TEST(VeltTaggedComment, ReadsUpToTheEndMarkOrFails) {
+  VeltTaggedInput in;
+  in.SetBuffer(" a -- b\n-->after");
+  auto c = VeltTaggedComment::ReadComment(in);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->Text(), " a -- b\n");
+  EXPECT_EQ(in.PeekChar(), 'a');
+  EXPECT_EQ(c->GetText(), "<!-- a -- b\n-->\n\r");
+
+  in.SetBuffer("last-->");  // ending exactly at the end of the input
+  c = VeltTaggedComment::ReadComment(in);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->Text(), "last");
+  EXPECT_TRUE(in.AtEnd());
+
+  testing::TraceCapture trace;
+  in.SetBuffer("never ends --");
+  EXPECT_EQ(VeltTaggedComment::ReadComment(in), nullptr);
+  EXPECT_NE(trace.Text().find("Comment has no ending in DTD"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace koru::markup
