@@ -93,6 +93,22 @@ std::optional<std::string> drive_folder(char letter) {
   return folder;
 }
 
+std::vector<char> drive_letters() {
+  std::vector<char> letters;
+  {
+    std::lock_guard<std::mutex> lock(drives_mutex);
+    if (drives_override) {
+      for (const auto& entry : *drives_override) letters.push_back(entry.first);
+      return letters;
+    }
+  }
+  for (const std::string& key : profile_keys(settings_path(), "Drives"))
+    if (key.size() == 1 && drive_folder(key[0])) letters.push_back(upper(key[0]));
+  std::sort(letters.begin(), letters.end());
+  letters.erase(std::unique(letters.begin(), letters.end()), letters.end());
+  return letters;
+}
+
 void drives_set_override(std::optional<std::string> spec) {
   std::lock_guard<std::mutex> lock(drives_mutex);
   if (!spec) {

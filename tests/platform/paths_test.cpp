@@ -105,9 +105,11 @@ TEST(DriveMap, ReadsTheSettingsWithoutOverride) {
   EXPECT_EQ(drive_folder('F'), "/srv/with space");
   EXPECT_EQ(drive_folder('G'), std::nullopt);
   EXPECT_EQ(drive_folder('1'), std::nullopt);
-  drives_set_override("G=/g");
+  EXPECT_EQ(drive_letters(), (std::vector<char>{'D', 'F'}));
+  drives_set_override("g=/g;A=/a");
   EXPECT_EQ(drive_folder('D'), std::nullopt);
   EXPECT_EQ(drive_folder('g'), "/g");
+  EXPECT_EQ(drive_letters(), (std::vector<char>{'A', 'G'}));
   drives_set_override(std::nullopt);
 }
 

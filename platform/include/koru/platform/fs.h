@@ -29,7 +29,8 @@ std::optional<std::uint64_t> free_space_kb(const std::string& native);
 // Last-modification time in local time; nullopt when the file is missing.
 std::optional<std::tm> modified_local(const std::string& native);
 
-// Folder of the running executable, without trailing slash.
+// Folder of the running executable, without trailing slash ("/" for the
+// root, "." when /proc cannot tell).
 std::string executable_dir();
 
 // Raises the soft limit of open files to at least N when it is lower.

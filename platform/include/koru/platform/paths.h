@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace koru::platform {
 
@@ -28,6 +29,10 @@ std::optional<std::string> to_native(std::string_view internal);
 // The folder a drive letter maps to, from [Drives] (letters without regard to
 // case); nullopt when not mapped.
 std::optional<std::string> drive_folder(char letter);
+
+// The mapped drive letters, upper case, in alphabetical order (the override's
+// when one is set, else the single-letter keys of [Drives] with a folder).
+std::vector<char> drive_letters();
 
 // Replaces the drive map for tests and tools (letter -> folder); the settings
 // store is no longer consulted for drives while an override is set.
