@@ -131,6 +131,8 @@ void drives_set_override(std::optional<std::string> spec) {
 }
 
 std::optional<std::string> to_native(std::string_view internal) {
+  // The system would end the name at a NUL and open some other file.
+  if (internal.find('\0') != std::string_view::npos) return std::nullopt;
   std::string base;  // folder the components hang from, as it exists
   bool clamp = true;  // ".." never climbs above BASE (as at a drive's root)
   std::string_view rest = internal;

@@ -72,6 +72,7 @@ TEST_F(NativePaths, MapsDrivesAndFindsNamesInAnyCase) {
       {"D:\\..\\..\\BOOKS\\INDEX\\..\\TEXT\\.\\TEXT0018.QRN", root + "/cd/BOOKS/Text/text0018.qrn"},
       {"C:\\BOOKS\\x", std::nullopt},
       {"X:\\x", std::nullopt},
+      {std::string("D:\\BOOKS\0\\..\\..", 15), std::nullopt},
       {"\\srv\\..\\..\\etc", "/etc"},
       {to_internal(root + "/cd/books/index/numb0005.qrn"), root + "/cd/BOOKS/INDEX/NUMB0005.QRN"},
   };

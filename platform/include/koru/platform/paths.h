@@ -20,8 +20,10 @@ namespace koru::platform {
 std::string to_internal(std::string_view path);
 
 // The native path of an internal path: drive letter through [Drives]
-// (an unmapped drive gives nullopt), a path without drive rooted at '/',
-// backslashes turned into '/'. When the exact name does not exist, each
+// (an unmapped drive gives nullopt), a path starting with a backslash
+// rooted at '/', a relative path left relative to the working folder,
+// backslashes turned into '/'. ".." never climbs above a drive's folder or
+// '/', as at the root of a drive; a path holding a NUL gives nullopt. When the exact name does not exist, each
 // component is looked up without regard to case; when no match exists the
 // exact-case path is returned (so that creating the file uses it).
 std::optional<std::string> to_native(std::string_view internal);
