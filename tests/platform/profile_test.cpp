@@ -244,6 +244,13 @@ TEST(ProfileRobustness, SurvivesHugeLinesJunkAndNuls) {
   ASSERT_TRUE(profile_write(path, "Z", "added", "1"));
   EXPECT_EQ(read_file(path).substr(0, text.size()), text);  // binary bytes kept as they were
 
+  // A FIFO or a device is no profile file: read as missing without blocking, never rewritten.
+  std::string fifo = dir.str() + "/fifo.ini";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(profile_find(fifo, "A", "k"), std::nullopt);
+  EXPECT_FALSE(profile_write(fifo, "A", "k", "v"));
+  EXPECT_EQ(profile_int("/dev/zero", "A", "k", 5), 5);
+
   // A byte-order mark does not hide the first section, and stays on writing.
   std::string bom = dir.write("bom.ini", "\xEF\xBB\xBF[First]\nk=1\n").string();
   EXPECT_EQ(profile_find(bom, "first", "k"), "1");
