@@ -38,6 +38,7 @@ struct Definition {
   std::array<FieldEntry, kFieldCount> fields;
   std::array<std::uint8_t, kRoleCount> special;
   std::string textbase_name;
+  bool complete = false;
   Definition() { special.fill(kNoField); }
 };
 Definition g_def;
@@ -179,6 +180,7 @@ int definition_read(const std::string& native_path) {
   // A new start-up describes a new textbase: fields of an earlier run must not
   // survive a definition that turns out incomplete.
   g_def.fields = {};
+  g_def.complete = false;
 
   DefinitionHeader& h = g_def.header;
   const KeySpec velt_keys[] = {
@@ -194,6 +196,7 @@ int definition_read(const std::string& native_path) {
     report_fatal();
     return 0;
   }
+  g_def.complete = true;
 
   // The name field holds 8 characters and its NUL; a longer TEXTBASENAME is
   // cut to 8 so that the name is always a proper string.
@@ -235,6 +238,7 @@ int definition_read(const std::string& native_path) {
 }
 
 const DefinitionHeader& definition_header() { return g_def.header; }
+bool definition_complete() { return g_def.complete; }
 
 bool field_defined(int field) {
   return valid_field(field) && g_def.fields[static_cast<std::size_t>(field)].defined != 0;

@@ -105,6 +105,7 @@ std::uint16_t parse_field_rules(std::string_view text);
 
 // Accessors. Field numbers outside 0..127 read as undefined.
 const DefinitionHeader& definition_header();
+bool definition_complete();  // the last definition_read found every [VELT] key
 bool field_defined(int field);
 std::uint16_t field_rules(int field);
 const char* field_search_name(int field);  // nullptr when none

@@ -1,5 +1,9 @@
 #include "startup.h"
 
+#include <filesystem>
+#include <string>
+#include <system_error>
+
 #include "cache.h"
 #include "definition.h"
 #include "engine_state.h"
@@ -16,6 +20,18 @@ namespace {
 TextbaseListsRelease g_lists_release = nullptr;
 
 std::int32_t always_one() { return 1; }
+
+// A relative folder (no drive, no leading separator) means the working
+// folder's subfolder, as a Linux user expects; component paths are otherwise
+// always rooted.
+std::string textbase_location(const char* path) {
+  std::string p = path != nullptr ? path : "";
+  const bool drive = p.size() >= 2 && p[1] == ':';
+  if (p.empty() || drive || p[0] == '/' || p[0] == '\\') return p;
+  std::error_code ec;
+  const std::string cwd = std::filesystem::current_path(ec).string();
+  return ec ? p : cwd + "/" + p;
+}
 
 }  // namespace
 
@@ -42,7 +58,7 @@ std::int32_t engine_init(const char* definition_path, const VELT_CALLBACKS* call
 
   definition_read(*definition);
   engine_set_callbacks(*callbacks);
-  files_set_location(textbase_path != nullptr ? textbase_path : "");
+  files_set_location(textbase_location(textbase_path));
   files_start();
   if (!preload_read()) {
     engine_clear_callbacks();

@@ -45,6 +45,7 @@ TEST_F(DefinitionTest, ReadsHeaderFieldsAndRoles) {
                     "[FIELD127]\nNAME=Last\nFIELDRULES=proximity\n"
                     "[FIELD128]\nNAME=Beyond\n"));
   EXPECT_EQ("BOOKS", velt::textbase_name());
+  EXPECT_TRUE(velt::definition_complete());
   EXPECT_TRUE(velt::full_text());
   EXPECT_EQ(3, velt::definition_header().release);
   EXPECT_EQ(1, velt::definition_header().large_model);
@@ -108,6 +109,7 @@ TEST_F(DefinitionTest, MissingRequiredKeyReadsNoFieldsAndKeepsTheName) {
     std::string text = edit(velt_section, "BOOKS", "OTHER");
     EXPECT_EQ(0, read(text + "[FIELD1]\nNAME=Title\nINTERNAL=PAGE\n"));
     EXPECT_EQ("BOOKS", velt::textbase_name());
+    EXPECT_FALSE(velt::definition_complete());
     EXPECT_FALSE(velt::field_defined(1));
     EXPECT_EQ(velt::kNoField, velt::special_field(velt::kRolePage));
     EXPECT_EQ(1, velt::report_counts().fatals);

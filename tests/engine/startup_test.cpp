@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -260,6 +261,16 @@ TEST_F(StartupTest, CallbackRecordIsCopiedAndDroppedAtShutdown) {
   record.wild_select = select_all;
   ASSERT_EQ(1, init(&record));
   EXPECT_EQ(&select_all, velt::wildcard_callback());
+}
+
+TEST_F(StartupTest, RelativeTextbaseFolderLiesBelowTheWorkingFolder) {
+  write_preload({});
+  const auto saved = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.path());
+  const VELT_CALLBACKS none = velt::no_callbacks_record();
+  EXPECT_EQ(1, velt::engine_init("BOOKS.DEF", &none, "tb/"));
+  EXPECT_EQ(1, velt::engine_init("BOOKS.DEF", &none, "tb\\"));
+  std::filesystem::current_path(saved);
 }
 
 TEST(TextbaseDate, YearPartIsTheYearMinus1900) {
