@@ -8,7 +8,9 @@ namespace {
 
 // Bytes that end a token as they end a query term; 160 is the no-break
 // space, which a quoted query uses inside a term and the text as a blank.
-bool is_blank(unsigned char c) { return c < 33 || c == 127 || c == 160 || c == '(' || c == ')' || c == '^'; }
+bool is_blank(unsigned char c) {
+  return (c < 33 && !velt::is_word_char(c)) || c == 127 || c == 160 || c == '(' || c == ')' || c == '^';
+}
 
 bool word_at(std::string_view s, std::size_t i) {
   return i < s.size() && velt::is_word_char(static_cast<unsigned char>(s[i]));
