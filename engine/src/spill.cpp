@@ -192,6 +192,10 @@ bool stream_rewind(SpillStream* s, int mode) {
     return true;
   }
   if (mode == 1) {
+    // Counted afresh, so that a finished stream may be read more than once.
+    s->remaining = 0;
+    for (std::uint32_t k = 0; k <= s->last && k < s->chunks.size(); ++k)
+      s->remaining += s->chunks[k].length;
     s->current = kSpillBeforeFirst;
     return stream_next_read(s) && s->remaining > 0;
   }
@@ -243,6 +247,11 @@ bool stream_next_read(SpillStream* s) {
       // which moves to the file in its place.
       b = s->chunks[0].buffer;
       if (!b) b = spill_oldest(s, std::uint32_t{s->last} + 1);
+      // Read again after a full pass, every chunk is in the file and the
+      // buffer of the last one read is free to serve.
+      for (std::uint16_t k = 1; !b && k < s->first_in_memory && k < s->chunks.size(); ++k)
+        std::swap(b, s->chunks[k].buffer);
+      if (!b) b = new_buffer();
     } else {
       std::swap(b, s->chunks[next - 1].buffer);
     }

@@ -109,6 +109,11 @@ TEST_F(SpillTest, ShortMemorySpillsOldestChunksAndReadsThemBackInOrder) {
   got.resize(data.size());
   EXPECT_EQ(got, data);
   EXPECT_LE(spill_buffers_held(), 2u);
+  for (int again = 0; again < 2; ++again) {
+    std::string back = read_all(&s, 4000);
+    EXPECT_EQ(back.size(), data.size());
+    EXPECT_TRUE(back == data) << "read again, from the file";
+  }
   stream_free(&s);
 }
 
