@@ -203,7 +203,8 @@ bool stream_rewind(SpillStream* s, int mode) {
 }
 
 bool stream_next_write(SpillStream* s) {
-  if (s->chunks.empty() || !s->chunks[s->current].buffer) return false;
+  // Not after stream_finish (current is then before chunk 0).
+  if (s->current >= s->chunks.size() || !s->chunks[s->current].buffer) return false;
   s->chunks[s->current].length = length_written(s);
 
   std::uint32_t next = std::uint32_t{s->current} + 1;
@@ -341,12 +342,13 @@ bool stream_copy(SpillStream* to, SpillStream* from, std::uint32_t n) {
 }
 
 void stream_finish(SpillStream* s) {
-  if (s->chunks.empty()) return;
+  if (s->current >= s->chunks.size()) return;  // finished already
   s->chunks[s->current].length = length_written(s);
   s->last = s->current;
   s->remaining = 0;
   for (std::uint32_t k = 0; k <= s->last; ++k) s->remaining += s->chunks[k].length;
   s->current = kSpillBeforeFirst;
+  s->end = s->pos;  // nothing more to take here: the next read starts at chunk 0
 }
 
 void stream_restart(SpillStream* s) {

@@ -229,6 +229,8 @@ TEST_F(SpillTest, RewindModesAndEmptyStreams) {
   EXPECT_FALSE(stream_rewind(&s, -1));
   ASSERT_TRUE(stream_rewind(&s, 0));
   stream_finish(&s);
+  stream_finish(&s);
+  EXPECT_FALSE(stream_next_write(&s)) << "finished: rewind before writing again";
   EXPECT_FALSE(stream_rewind(&s, 1)) << "an empty stream has nothing to read";
   stream_free(&s);
 
