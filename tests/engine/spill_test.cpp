@@ -117,6 +117,20 @@ TEST_F(SpillTest, ShortMemorySpillsOldestChunksAndReadsThemBackInOrder) {
   stream_free(&s);
 }
 
+TEST_F(SpillTest, ChunkTableGrowsPast256Chunks) {
+  spill_set_buffer_limit(2);
+  SpillStream s;
+  ASSERT_TRUE(stream_init(&s));
+  std::string data = pattern(std::size_t{257} * kChunk + 5, 9);
+  write_all(&s, data);
+  EXPECT_EQ(s.last, 257);
+  EXPECT_EQ(s.capacity, 512);
+  std::string back = read_all(&s, 60000);
+  EXPECT_EQ(back.size(), data.size());
+  EXPECT_TRUE(back == data);
+  stream_free(&s);
+}
+
 TEST_F(SpillTest, SkipAndReadAcrossChunks) {
   spill_set_buffer_limit(2);
   SpillStream s;
