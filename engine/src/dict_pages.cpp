@@ -1,0 +1,180 @@
+#include "dict_pages.h"
+
+#include <algorithm>
+
+#include "cache.h"
+#include "coding.h"
+#include "engine_state.h"
+#include "files.h"
+#include "handles.h"
+
+namespace velt {
+namespace {
+
+constexpr std::uint16_t kPriority = 3;
+constexpr std::uint16_t kPageLeast = 8, kPageWanted = 48;
+constexpr std::uint16_t kDirectoryLeast = 8, kDirectoryWanted = 8;
+
+DictPosition g_position;
+
+std::uint32_t wordtext_key() { return component_key(kCompWordText, 0); }
+
+// Segments of KEY from FIRST on, as far as the cache holds them together.
+std::span<const unsigned char> read_segments(std::uint32_t key, std::uint16_t first,
+                                             std::uint16_t least, std::uint16_t wanted) {
+  std::uint16_t available = 0;
+  const unsigned char* p = cache_get(key, first, least, wanted, kPriority, &available);
+  if (p == nullptr) return {};
+  return {p, static_cast<std::size_t>(available) * kSegmentSize};
+}
+
+// The preloaded top directory, held in use while the object lives.
+class TopDirectory {
+ public:
+  TopDirectory() : handle_(preload_section(kSectionC)) {
+    if (handle_ == 0) return;
+    data_ = static_cast<const unsigned char*>(handle_access(handle_));
+    if (data_ == nullptr) handle_ = 0;
+  }
+  ~TopDirectory() {
+    if (handle_ != 0) handle_release_ptr(handle_);
+  }
+  TopDirectory(const TopDirectory&) = delete;
+  TopDirectory& operator=(const TopDirectory&) = delete;
+  std::span<const unsigned char> bytes() const {
+    if (data_ == nullptr) return {};
+    return {data_, handle_size(handle_)};
+  }
+
+ private:
+  Handle handle_;
+  const unsigned char* data_ = nullptr;
+};
+
+// The directory of the current file: the preloaded one for WORDTEXT,
+// segment 0 of any other.
+std::span<const unsigned char> sub_directory(std::uint32_t key) {
+  return read_segments(key, 0, kDirectoryLeast, kDirectoryWanted);
+}
+
+std::span<const unsigned char> read_page(std::uint32_t key, std::uint16_t segment) {
+  return read_segments(key, segment, kPageLeast, kPageWanted);
+}
+
+}  // namespace
+
+IndexTable::IndexTable(std::span<const unsigned char> bytes) : bytes_(bytes) {
+  ByteReader in(bytes.data(), bytes.size());
+  stored_count_ = in.u16();
+  if (!in.ok()) return;
+  count_ = std::min<std::size_t>(stored_count_, in.remaining() / kIndexEntrySize);
+}
+
+IndexEntryView IndexTable::entry(std::size_t i) const {
+  if (i >= count_) return {};
+  const unsigned char* p = bytes_.data() + 2 + i * kIndexEntrySize;
+  return {decode_u32(p), decode_u16(p + 4)};
+}
+
+std::optional<std::size_t> IndexTable::find_floor(std::uint32_t key) const {
+  if (count_ == 0) return std::nullopt;
+  std::size_t lo = 0, hi = count_;  // entries before lo have keys <= KEY
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (key < entry(mid).key) hi = mid;
+    else lo = mid + 1;
+  }
+  return lo == 0 ? 0 : lo - 1;
+}
+
+std::optional<std::size_t> IndexTable::find_exact(std::uint32_t key) const {
+  std::size_t lo = 0, hi = count_;
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (entry(mid).key < key) lo = mid + 1;
+    else hi = mid;
+  }
+  if (lo < count_ && entry(lo).key == key) return lo;
+  return std::nullopt;
+}
+
+PostingBytes IndexTable::record(std::size_t i) const {
+  const std::uint16_t offset = entry(i).value;
+  if (i >= count_ || offset == 0 || offset >= bytes_.size()) return {};
+  return bytes_.subspan(offset);
+}
+
+const DictPosition& dict_position() { return g_position; }
+void dict_set_position(const DictPosition& position) { g_position = position; }
+
+std::uint16_t dict_find_page(std::uint32_t id) {
+  g_position = DictPosition{};
+  g_position.key = wordtext_key();
+  TopDirectory top;
+  IndexTable directory(top.bytes());
+  std::optional<std::size_t> i = directory.find_floor(id);
+  if (!i) return kNoPage;
+  std::uint16_t segment = directory.entry(*i).value;
+  if (segment == kNoPage) {
+    // A sub-file: its own directory holds pages of that file only, and it
+    // never names a further sub-file.
+    g_position.key = component_key(kCompWrdTxt, static_cast<std::uint32_t>(*i));
+    IndexTable sub(sub_directory(g_position.key));
+    i = sub.find_floor(id);
+    if (!i) return kNoPage;
+    segment = sub.entry(*i).value;
+    if (segment == kNoPage) return kNoPage;
+  }
+  g_position.directory_index = static_cast<std::uint16_t>(*i);
+  g_position.page_segment = segment;
+  return segment;
+}
+
+Bitmap* dict_lookup(std::uint32_t id) {
+  if (id == 0) return nullptr;
+  const std::uint16_t segment = dict_find_page(id);
+  if (segment == kNoPage) return nullptr;
+  const std::uint32_t key = g_position.key;
+  IndexTable page(read_page(key, segment));
+  std::optional<std::size_t> i = page.find_exact(id);
+  Bitmap* result = nullptr;
+  if (i) {
+    g_position.entry_index = static_cast<std::uint16_t>(*i);
+    PostingBytes first = page.record(*i);
+    if (!first.empty()) result = bitmap_from_postings(first, [] { return dict_next_entry(); });
+  }
+  cache_release(key);
+  return result;
+}
+
+PostingBytes dict_next_entry() {
+  if (g_position.page_segment == kNoPage) return {};
+  IndexTable page(read_page(g_position.key, g_position.page_segment));
+  std::size_t next = static_cast<std::size_t>(g_position.entry_index) + 1;
+  if (next >= page.count()) {
+    std::uint16_t segment = kNoPage;
+    const std::size_t index = static_cast<std::size_t>(g_position.directory_index) + 1;
+    if (g_position.key == wordtext_key()) {
+      TopDirectory top;
+      IndexTable directory(top.bytes());
+      if (index < directory.count()) segment = directory.entry(index).value;
+    } else {
+      IndexTable directory(sub_directory(g_position.key));
+      if (index < directory.count()) segment = directory.entry(index).value;
+    }
+    // The end of the directory, or a sub-file entry: the chain ends here.
+    if (segment == kNoPage) {
+      g_position.page_segment = kNoPage;
+      return {};
+    }
+    g_position.directory_index = static_cast<std::uint16_t>(index);
+    g_position.page_segment = segment;
+    page = IndexTable(read_page(g_position.key, segment));
+    next = 0;
+    if (page.count() == 0) return {};
+  }
+  g_position.entry_index = static_cast<std::uint16_t>(next);
+  return page.record(next);
+}
+
+}  // namespace velt

@@ -1,0 +1,34 @@
+// Finding a query word in a stored text for hit marking. Patterns use the
+// wildcard characters of the query language: "*" any run of characters,
+// "!" zero or one character, "?" exactly one; a run never crosses a space,
+// line feed, tab, 0, 1 or 2. A text ends at its first 0 byte or at the end
+// of the view, whichever comes first; nothing past the view is read.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace velt {
+
+enum TextMatchFlag : unsigned {
+  kMatchFold = 1,          // bytes that differ may still match through char_fold
+  kMatchFoldAlso = 2,      // the same
+  kMatchWholeWord = 4,     // no word character may follow (or, finding, precede) the match
+  kMatchKeywordMarks = 8,  // match hidden "=" and "I" marks, giving the word after them
+};
+
+constexpr std::size_t kNoMatch = static_cast<std::size_t>(-1);
+
+// Length of the match of PATTERN at POS of TEXT, or kNoMatch. Wildcards
+// take the shortest run that lets the rest match.
+std::size_t text_match_word(std::string_view text, std::size_t pos, std::string_view pattern,
+                            unsigned flags);
+
+// Position of the next match of PATTERN in TEXT at or after FROM, with its
+// length in LENGTH; kNoMatch at the end of the text. Control sequences
+// (1 ... 2), bytes 2-31, braces and backslash control words are passed
+// over and separate words.
+std::size_t text_find_word(std::string_view text, std::size_t from, std::string_view pattern,
+                           unsigned flags, std::size_t& length);
+
+}  // namespace velt
