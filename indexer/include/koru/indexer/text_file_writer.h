@@ -1,0 +1,60 @@
+// The texts: files TEXT0000, TEXT0001, ... of 4096 text numbers each (text t
+// in file t / 4096 at index t % 4096). A file opens with its location
+// directory, 4096 u16 values; text i lies at (d[i] + 65536 * w) * 256 bytes,
+// w counting the decreases d[k] < d[k - 1] for k = 1..i. Each text is its
+// stored bytes and a NUL, starting on a 256-byte boundary.
+//
+// Writing choices the reader leaves open:
+//  - texts follow each other in index order right after the directory, so
+//    consecutive locations differ by less than 65536 units and every wrap
+//    of the 16-bit value shows as a decrease;
+//  - index 0 of files after the first holds text 4096 * f like any other
+//    index (its location is not 0, and wraps are counted from index 1);
+//  - the reader cuts a text into pages before a '>' lying at least 1024
+//    bytes before the end of the 24 to 28 segments it reads from the page
+//    start; a text whose '>' lie too far apart for that would lose its tail
+//    or loop on one page, so it is stored only as far as the pages reach;
+//  - an embedded NUL would end the text early: the text is stored up to it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "koru/indexer/corpus.h"
+#include "koru/indexer/vocabulary.h"
+
+namespace koru::indexer {
+
+constexpr std::uint32_t kTextsPerFile = 4096;
+constexpr std::size_t kLocationDirectoryBytes = 2 * kTextsPerFile;
+constexpr std::size_t kTextAlignment = 256;
+// Text file numbers stop at 63: bit 6 of a component number is the file
+// layer's local-copy flag.
+constexpr std::uint32_t kMaxTextFiles = 64;
+constexpr std::uint32_t kMaxTextNumber = kMaxTextFiles * kTextsPerFile - 1;
+// From a page start, the reader finds a cut only at a '>' at most this many
+// bytes further on (24 segments, less the start's offset in its segment and
+// the 1024 bytes it keeps clear), and the text's NUL when it lies at most
+// kLastPageReach bytes further on.
+constexpr std::size_t kPageCutReach = 24 * 2048 - 2047 - 1024 - 1;
+constexpr std::size_t kLastPageReach = 24 * 2048 - 2047 - 1;
+// One text with its NUL and padding stays below 65536 location units.
+constexpr std::size_t kMaxStoredText = 65535 * kTextAlignment - 1;
+
+struct TextFile {
+  std::uint32_t number;
+  std::string bytes;
+};
+
+// How much of STORED the reader can read back: the bytes before an embedded
+// NUL, cut where no page cut is in reach. Equal to STORED.size() when all.
+std::size_t readable_text_length(std::string_view stored);
+
+// Throws IndexError when the corpus has more texts than the files number.
+// Texts stored shorter than given are told to MESSAGE.
+std::vector<TextFile> build_text_files(const Corpus& corpus, const MessageSink& message = {});
+
+}  // namespace koru::indexer

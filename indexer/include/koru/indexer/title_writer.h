@@ -1,0 +1,44 @@
+// The titles: the title file (HEADER, in the TEXT group) and its directory,
+// which start-up preloads (PRELOAD section D).
+//
+// The title file keeps segments 0-9 unused (zero), then runs of 4 segments:
+// u16 count m, m entries {u32 text number, u16 offset of the title from the
+// run start}, then the NUL-terminated titles. Runs are grouped r at a time,
+// r = 2^(b / 5119) for b runs; the directory is u16 b, then for each group
+// the lowest text number it holds.
+//
+// Writing choices the reader leaves open:
+//  - every text has an entry, an empty title for a text without one, so a
+//    lookup of any text number finds its entry;
+//  - titles are cut at 126 bytes (the lookup keeps no more) and at an
+//    embedded NUL;
+//  - b is made a multiple of r by repeating the last entry in further runs,
+//    so every group has its r runs and a lookup never reads past the file;
+//  - group segments must stay below 65536: at most 16381 runs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "koru/indexer/corpus.h"
+
+namespace koru::indexer {
+
+constexpr std::size_t kTitleMax = 126;
+constexpr std::size_t kTitleRunBytes = 4 * 2048;
+constexpr std::size_t kTitleFirstSegment = 10;
+constexpr std::size_t kMaxTitleRuns = (65535 - kTitleFirstSegment) / 4;
+
+struct TitleFiles {
+  std::string title_file;  // HEADER
+  std::string directory;   // PRELOAD section D
+};
+
+// Throws IndexError when the titles need more runs than segments number.
+TitleFiles build_titles(const Corpus& corpus);
+
+// Runs per title group for B runs.
+std::size_t title_group_runs(std::size_t runs);
+
+}  // namespace koru::indexer

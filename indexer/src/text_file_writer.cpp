@@ -1,0 +1,53 @@
+#include "koru/indexer/text_file_writer.h"
+
+#include <algorithm>
+
+#include "coding.h"
+#include "koru/indexer/paged_index.h"
+
+namespace koru::indexer {
+
+std::size_t readable_text_length(std::string_view stored) {
+  const std::size_t end = std::min(stored.find('\0'), std::min(stored.size(), kMaxStoredText));
+  std::size_t page_start = 0;  // the text start, then each '>' a page may start with
+  for (std::size_t i = 1; i < end; ++i) {
+    if (stored[i] != '>') continue;
+    if (i - page_start > kPageCutReach)
+      // No cut reaches this '>': end the text where the NUL is still in reach.
+      return std::min(end, page_start + kLastPageReach);
+    page_start = i;
+  }
+  return std::min(end, page_start + kLastPageReach);
+}
+
+std::vector<TextFile> build_text_files(const Corpus& corpus, const MessageSink& message) {
+  const std::uint32_t count = corpus.text_count();
+  if (count > kMaxTextNumber)
+    throw IndexError(std::to_string(count) + " texts: the text files hold at most " +
+                     std::to_string(kMaxTextNumber));
+  std::vector<TextFile> files;
+  for (std::uint32_t f = 0; f * kTextsPerFile <= count; ++f) {
+    TextFile file{f, std::string(kLocationDirectoryBytes, '\0')};
+    auto* directory = reinterpret_cast<unsigned char*>(file.bytes.data());
+    const std::uint32_t first = std::max<std::uint32_t>(1, f * kTextsPerFile);
+    const std::uint32_t last = std::min(count, (f + 1) * kTextsPerFile - 1);
+    for (std::uint32_t t = first; t <= last; ++t) {
+      const Text& text = corpus.texts[t - 1];
+      const std::size_t length = readable_text_length(text.stored);
+      if (length < text.stored.size() && message)
+        message("text " + std::to_string(t) + " (" + text.source + ") is stored up to byte " +
+                std::to_string(length) + " of " + std::to_string(text.stored.size()) +
+                ": its pages could not be cut further");
+      const std::size_t unit = file.bytes.size() / kTextAlignment;
+      velt::encode_u16(directory + 2 * (t % kTextsPerFile), static_cast<std::uint16_t>(unit));
+      file.bytes.append(text.stored, 0, length);
+      file.bytes.push_back('\0');
+      file.bytes.resize((file.bytes.size() + kTextAlignment - 1) / kTextAlignment * kTextAlignment,
+                        '\0');
+    }
+    files.push_back(std::move(file));
+  }
+  return files;
+}
+
+}  // namespace koru::indexer
