@@ -66,6 +66,17 @@ const TableRow* dict_table_row(WordSection section, std::size_t length) {
   return length <= kPlainRows ? &g_tables.b[length - 1] : nullptr;
 }
 
+std::uint64_t dict_next_section_start(std::uint64_t position) {
+  std::uint64_t next = UINT64_MAX;
+  if (!g_tables.loaded) return next;
+  auto consider = [&](const TableRow& row) {
+    if (row[0] > position) next = std::min<std::uint64_t>(next, row[0]);
+  };
+  for (const TableRow& row : g_tables.a) consider(row);
+  for (const TableRow& row : g_tables.b) consider(row);
+  return next;
+}
+
 std::uint16_t wildcard_slot(int field) {
   if (g_tables.slot_count == kNoSlot || field < 0 || field >= kFieldCount) return kNoSlot;
   return g_tables.slot[static_cast<std::size_t>(field)];

@@ -44,6 +44,11 @@ void dict_unload_tables();
 // or the section has no such length.
 const TableRow* dict_table_row(WordSection section, std::size_t length);
 
+// The start (entry 0) of the section of whichever length, in either table,
+// comes next after POSITION in WORDS; UINT64_MAX when none does. A length's
+// records never reach past it.
+std::uint64_t dict_next_section_start(std::uint64_t position);
+
 // Wildcard slot of FIELD: 0 for field 0, 1.. for the WILDCARD fields in
 // ascending order, kNoSlot for the others (and before the first load).
 std::uint16_t wildcard_slot(int field);

@@ -41,15 +41,15 @@ std::optional<std::uint64_t> scan_section(int fd, WordSection section, std::stri
   const TableRow* row = dict_table_row(section, length);
   const std::size_t per_block = records_per_block(section, length, wildcard_slot_count());
   if (row == nullptr || per_block == 0) return std::nullopt;
-  const std::size_t longest = section == WordSection::kWildcard ? kWildcardRows : kPlainRows;
-  const TableRow* next_row = length < longest ? dict_table_row(section, length + 1) : nullptr;
   const unsigned least = word_least_char(word);
-
   const std::uint32_t start = (*row)[word_greatest_char(word) - 97];
   const std::uint64_t first_block = (*row)[0] / kWordBlockSize;
+  // Where the next length's section begins, the records of this one have
+  // ended: reading on would take another length's records at this stride.
+  const std::uint64_t section_end = dict_next_section_start((*row)[0]);
   std::uint64_t block = start / kWordBlockSize;
   std::size_t offset = start % kWordBlockSize;
-  if (block < first_block) return std::nullopt;  // a bucket before its own section
+  if (block < first_block || start >= section_end) return std::nullopt;
 
   std::array<unsigned char, kWordBlockSize> bytes;
   for (;; ++block, offset = 0) {
@@ -62,7 +62,7 @@ std::optional<std::uint64_t> scan_section(int fd, WordSection section, std::stri
     }
     // No later record can match once the least characters pass the word's.
     if (!last || word_least_char(records.record(*last)) > least) return std::nullopt;
-    if (next_row != nullptr && (*next_row)[0] / kWordBlockSize == block + 1) return std::nullopt;
+    if ((block + 1) * kWordBlockSize >= section_end) return std::nullopt;
   }
 }
 
