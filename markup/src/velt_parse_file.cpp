@@ -44,6 +44,17 @@ bool ReadWholeFile(const std::string& path, std::size_t size, std::string& data)
 
 }  // namespace
 
+// Parse, with running out of memory on a huge document turned into a failed
+// parse instead of the end of the program.
+int VeltParseFile::GuardedParse(VeltInput& input) {
+  try {
+    return Parse(input);
+  } catch (const std::bad_alloc&) {
+    Report("Out of memory while parsing\n");
+    return 0;
+  }
+}
+
 int VeltParseFile::ParseFile(const std::string& path) {
   platform::trace("VeltParseFile parsing file:%s\n", path.c_str());
   struct stat st {};
@@ -58,7 +69,7 @@ int VeltParseFile::ParseFile(const std::string& path) {
   std::unique_ptr<VeltInput> input = CreateInput();
   input->SetBuffer(data);
   m_strFileName = path;
-  int result = Parse(*input);
+  int result = GuardedParse(*input);
   m_strFileName.clear();
   return result;
 }
@@ -70,10 +81,10 @@ int VeltParseFile::ParseBuffer(std::string_view text) {
   }
   std::unique_ptr<VeltInput> input = CreateInput();
   input->SetBuffer(text);
-  return Parse(*input);
+  return GuardedParse(*input);
 }
 
-int VeltParseFile::ParseInput(VeltInput& input) { return Parse(input); }
+int VeltParseFile::ParseInput(VeltInput& input) { return GuardedParse(input); }
 
 void VeltParseFile::StopParsing(const std::string& reason) {
   m_bStop = true;

@@ -22,34 +22,45 @@ void VeltSection::Split() {
   const std::string& t = m_strText;
   const std::size_t len = t.size();
   auto word_char = [&](std::size_t i) { return IsWordChar(static_cast<unsigned char>(t[i])); };
-  std::size_t pos = 0;
-  while (pos < len) {
-    while (pos < len && !word_char(pos)) ++pos;
-    if (pos == len) break;
-    std::size_t start = pos++;
+  // Calls ON_WORD(start, end) for each word; END is the byte after it.
+  auto scan = [&](auto&& on_word) {
+    std::size_t pos = 0;
     while (pos < len) {
-      if (word_char(pos)) ++pos;
-      else if (t[pos] == '.' && pos + 1 < len && word_char(pos + 1)) ++pos;  // 3.14, e.g
-      else break;
+      while (pos < len && !word_char(pos)) ++pos;
+      if (pos == len) break;
+      std::size_t start = pos++;
+      while (pos < len) {
+        if (word_char(pos)) ++pos;
+        else if (t[pos] == '.' && pos + 1 < len && word_char(pos + 1)) ++pos;  // 3.14, e.g
+        else break;
+      }
+      on_word(start, pos);
+      if (pos == len) break;
+      ++pos;  // the byte after the word has been looked at
     }
+  };
+  // Counted first: one allocation instead of repeated growth on long runs.
+  std::size_t count = 0;
+  scan([&](std::size_t, std::size_t) { ++count; });
+  m_arrWords.reserve(count);
+  scan([&](std::size_t start, std::size_t end) {
     SectionWord w;
-    w.m_strText = AsciiLower(std::string_view(t).substr(start, pos - start));
+    w.m_strText = AsciiLower(std::string_view(t).substr(start, end - start));
     w.m_nStart = static_cast<std::int32_t>(start);
-    w.m_nLength = static_cast<std::int32_t>(pos - start);
-    w.m_nEnd = static_cast<std::int32_t>(pos - 1);
+    w.m_nLength = static_cast<std::int32_t>(end - start);
+    w.m_nEnd = static_cast<std::int32_t>(end - 1);
     w.m_nIndex = static_cast<std::int32_t>(m_arrWords.size());
     m_arrWords.push_back(std::move(w));
-    if (pos == len) break;
+    if (end == len) return;
     // Only the byte right after a word can make a break.
     auto n = static_cast<std::uint32_t>(m_arrWords.size());
-    if (t[pos] == '.') {
+    if (t[end] == '.') {
       m_arrSentenceBreaks.push_back(n);
-    } else if (t[pos] == '\n' && m_bNewlineParagraph) {
+    } else if (t[end] == '\n' && m_bNewlineParagraph) {
       m_arrSentenceBreaks.push_back(n);
       m_arrParagraphBreaks.push_back(n);
     }
-    ++pos;
-  }
+  });
 }
 
 std::string VeltSection::GetTextRange(std::int32_t first, std::int32_t last) const {

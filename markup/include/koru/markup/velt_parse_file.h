@@ -65,6 +65,7 @@ class VeltParseFile {
 
  protected:
   bool OutputOn() const { return m_pOutput && m_bOutputEnabled; }
+  int GuardedParse(VeltInput& input);
 
   bool m_bOutputEnabled = false;
   std::unique_ptr<VeltOutput> m_pOutput;
