@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <new>
 
 #include "koru/platform/trace.h"
@@ -13,10 +14,18 @@ namespace koru::markup {
 
 namespace {
 
-// The whole file in one buffer; false when it cannot be opened or read.
-bool ReadWholeFile(const std::string& path, std::size_t size, std::string& data) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// The whole file in one buffer; false when it cannot be opened or read, or
+// is no regular file (a FIFO would block the reader, a device never end).
+bool ReadWholeFile(const std::string& path, std::string& data) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+      static_cast<std::uint64_t>(st.st_size) > VeltParseFile::kMaxTextSize) {
+    ::close(fd);
+    return false;
+  }
+  auto size = static_cast<std::size_t>(st.st_size);
   try {
     data.assign(size, '\0');
   } catch (const std::bad_alloc&) {
@@ -59,13 +68,11 @@ int VeltParseFile::ParseFile(const std::string& path) {
   platform::trace("VeltParseFile parsing file:%s\n", path.c_str());
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return 0;
-  auto size = static_cast<std::size_t>(st.st_size);
-  if (st.st_size < 0 || size > kMaxTextSize) {
-    Report("File too large to parse: " + path + "\n");
+  std::string data;
+  if (!ReadWholeFile(path, data)) {
+    Report("Cannot read file " + path + " (not a readable regular file of at most 2 GB)\n");
     return 0;
   }
-  std::string data;
-  if (!ReadWholeFile(path, size, data)) return 0;
   std::unique_ptr<VeltInput> input = CreateInput();
   input->SetBuffer(data);
   m_strFileName = path;

@@ -1,6 +1,7 @@
 // The HTML parse loop: the copy it writes, the special tags, syntax errors
 // and reading files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "koru/platform/settings.h"
 #include "markup_test_support.h"
@@ -125,6 +126,10 @@ TEST(HtmlParse, ParseFileReadsTheWholeFileAndNamesItInReports) {
   EXPECT_EQ(p.GetFileName(), "");
 
   EXPECT_EQ(p.ParseFile(dir.str()), 0);  // a folder cannot be read
+  std::string fifo = (dir.path() / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(p.ParseFile(fifo), 0);  // refused, not waited on
+  EXPECT_NE(trace.Text().find("Cannot read file " + fifo), std::string::npos);
 }
 
 class SpecialTagsFile : public ::testing::Test {
