@@ -1,5 +1,6 @@
-// The thin operations of CTextbaseConnection: one engine call each. Kept apart
-// from the start-up so that code needing only start-up links without them.
+// The thin operations of CTextbaseConnection for searching and result lists:
+// one engine call each. Each family of engine calls has its own file, so that
+// code that needs only some of them links without the rest.
 #include "koru/search/textbase_connection.h"
 
 namespace koru::search {
@@ -34,27 +35,6 @@ VELT_RESULTLIST CTextbaseConnection::list_not(VELT_RESULTLIST p, VELT_RESULTLIST
 }
 
 std::uint8_t CTextbaseConnection::list_destroy(VELT_RESULTLIST list) { return VELT_resultlist_destroy(list); }
-
-std::uint8_t CTextbaseConnection::list_save(const std::string& path, VELT_RESULTLIST list) {
-  return VELT_newwritebitmap(path.c_str(), 0, list);
-}
-
-VELT_RESULTLIST CTextbaseConnection::list_load(const std::string& path, std::uint32_t& total_length) {
-  return VELT_newreadbitmap(path.c_str(), 0, &total_length);
-}
-
-VELT_TEXT CTextbaseConnection::text_load(VELT_TEXTBASE textbase, std::uint32_t text_number,
-                                         VELT_RESULTLIST list) {
-  return VELT_text_load(textbase, text_number, list);
-}
-
-void CTextbaseConnection::text_discard(VELT_TEXT text) { VELT_text_discard(text); }
-
-std::int32_t CTextbaseConnection::page_count(VELT_TEXT text) { return VELT_text_getpagecount(text); }
-
-const char* CTextbaseConnection::page_text(VELT_TEXT text, std::int32_t page) {
-  return VELT_text_getrawtext(text, page);
-}
 
 const VELT_CONTENTS_LIST* CTextbaseConnection::contents_list(VELT_RESULTLIST list) {
   return VELT_get_contents_list(list);
