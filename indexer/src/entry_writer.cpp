@@ -9,7 +9,6 @@ namespace koru::indexer {
 std::optional<std::string> encode_entry_group(const std::vector<std::string>& entries,
                                               std::size_t cap) {
   std::string group(2 + 2 * kEntryGroupTexts, '\0');
-  auto* offsets = reinterpret_cast<unsigned char*>(group.data()) + 2;
   std::string previous;
   std::uint16_t count = 0;
   for (std::size_t k = 0; k < entries.size() && k < kEntryGroupTexts; ++k) {
@@ -19,7 +18,8 @@ std::optional<std::string> encode_entry_group(const std::vector<std::string>& en
     std::size_t p = 0;
     while (p < limit && e[p] == previous[p]) ++p;
     if (group.size() + 1 + (e.size() - p) + 1 > kEntryGroupBytes) return std::nullopt;
-    velt::encode_u16(offsets + 2 * k, static_cast<std::uint16_t>(group.size()));
+    velt::encode_u16(reinterpret_cast<unsigned char*>(group.data()) + 2 + 2 * k,
+                     static_cast<std::uint16_t>(group.size()));
     group.push_back(static_cast<char>(p));
     group.append(e, p).push_back('\0');
     previous = std::move(e);

@@ -28,7 +28,6 @@ std::vector<TextFile> build_text_files(const Corpus& corpus, const MessageSink& 
   std::vector<TextFile> files;
   for (std::uint32_t f = 0; f * kTextsPerFile <= count; ++f) {
     TextFile file{f, std::string(kLocationDirectoryBytes, '\0')};
-    auto* directory = reinterpret_cast<unsigned char*>(file.bytes.data());
     const std::uint32_t first = std::max<std::uint32_t>(1, f * kTextsPerFile);
     const std::uint32_t last = std::min(count, (f + 1) * kTextsPerFile - 1);
     for (std::uint32_t t = first; t <= last; ++t) {
@@ -39,7 +38,8 @@ std::vector<TextFile> build_text_files(const Corpus& corpus, const MessageSink& 
                 std::to_string(length) + " of " + std::to_string(text.stored.size()) +
                 ": its pages could not be cut further");
       const std::size_t unit = file.bytes.size() / kTextAlignment;
-      velt::encode_u16(directory + 2 * (t % kTextsPerFile), static_cast<std::uint16_t>(unit));
+      velt::encode_u16(reinterpret_cast<unsigned char*>(file.bytes.data()) + 2 * (t % kTextsPerFile),
+                       static_cast<std::uint16_t>(unit));
       file.bytes.append(text.stored, 0, length);
       file.bytes.push_back('\0');
       file.bytes.resize((file.bytes.size() + kTextAlignment - 1) / kTextAlignment * kTextAlignment,
