@@ -1,5 +1,6 @@
 #include "text_match.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_set>
 
@@ -43,18 +44,26 @@ class Matcher {
     return i < text_.size() ? static_cast<unsigned char>(text_[i]) : 0;
   }
 
-  // A wildcard at PI taking up to MOST bytes, shortest first. States that
-  // failed once fail again, which keeps patterns with many wildcards from
-  // retrying the same positions.
+  // A wildcard at PI taking up to MOST bytes, shortest first. A state that
+  // failed once fails again; for "*" a failure at a position also means
+  // failure at every later one of the same run, so each position of a run
+  // is tried once per wildcard however many wildcards the pattern has.
   bool gap(std::size_t pi, std::size_t ti, std::size_t most, std::size_t& end) {
-    const std::uint64_t state = (static_cast<std::uint64_t>(pi) << 32) ^ ti;
-    if (failed_.count(state) != 0) return false;
-    for (std::size_t i = 0;; ++i) {
-      if (match(pi + 1, ti + i, end)) return true;
-      if (i == most || run_stop(at(ti + i))) break;
+    std::size_t tried = 0;
+    for (;;) {
+      if (failed_.count(key(pi, ti + tried)) != 0) break;
+      if (match(pi + 1, ti + tried, end)) return true;
+      ++tried;
+      if (tried > most || run_stop(at(ti + tried - 1))) break;
     }
-    failed_.insert(state);
+    // "!" states are kept one by one: a later position may still succeed.
+    const std::size_t marks = most == kNoMatch ? tried : std::min<std::size_t>(tried, 1);
+    for (std::size_t k = 0; k < marks; ++k) failed_.insert(key(pi, ti + k));
     return false;
+  }
+
+  static std::uint64_t key(std::size_t pi, std::size_t ti) {
+    return (static_cast<std::uint64_t>(pi) << 32) ^ ti;
   }
 
   std::string_view text_;
