@@ -11,6 +11,7 @@
 #include "coding.h"
 #include "koru/indexer/entry_writer.h"
 #include "koru/indexer/paged_index.h"
+#include "koru/indexer/stored_text.h"
 #include "koru/indexer/text_file_writer.h"
 #include "koru/indexer/title_writer.h"
 
@@ -304,6 +305,24 @@ TEST(Entries, KeyListsTextsInEntryOrder) {
   EXPECT_EQ(4u, u32_at(f.entry_key, 0));
   const std::uint32_t order[] = {3, 5, 4, 1};
   for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(order[i], u32_at(f.entry_key, 4 + 4 * i));
+}
+
+// ---- control bytes in stored texts ---------------------------------------
+
+TEST(StoredText, ControlSequencesAsHitMarkingReadsThem) {
+  StoredText s;
+  s.append("<h1>Title</h1>");
+  s.field(0);  // already field 0: nothing
+  s.field(12);
+  s.keyword("re\x01tri>eval");
+  s.append("Words\x07 and\x01 more");
+  s.sentence_end();
+  s.paragraph();
+  s.field(12);
+  s.field(3);
+  s.keyword(">");  // nothing left of it: no mark
+  EXPECT_EQ(std::string("<h1>Title</h1>\x01" "F12\x02\x01=retrieval\x02Words  and  more\x07\x01p\x02\x01" "F3\x02"),
+            s.bytes());
 }
 
 }  // namespace

@@ -1,0 +1,44 @@
+#include "koru/indexer/stored_text.h"
+
+namespace koru::indexer {
+namespace {
+
+constexpr char kOpen = '\x01';
+constexpr char kClose = '\x02';
+constexpr char kSentenceEnd = '\x07';
+
+bool is_control(char c) { return c == '\0' || c == kOpen || c == kClose || c == kSentenceEnd; }
+
+}  // namespace
+
+void StoredText::append(std::string_view markup) {
+  for (char c : markup) bytes_.push_back(is_control(c) ? ' ' : c);
+}
+
+void StoredText::field(int field) {
+  if (field == field_) return;
+  field_ = field;
+  bytes_.push_back(kOpen);
+  bytes_ += "F" + std::to_string(field);
+  bytes_.push_back(kClose);
+}
+
+void StoredText::paragraph() {
+  bytes_.push_back(kOpen);
+  bytes_.push_back('p');
+  bytes_.push_back(kClose);
+}
+
+void StoredText::sentence_end() { bytes_.push_back(kSentenceEnd); }
+
+void StoredText::keyword(std::string_view keyword) {
+  std::string kept;
+  for (char c : keyword)
+    if (!is_control(c) && c != '>') kept.push_back(c);
+  if (kept.empty()) return;
+  bytes_.push_back(kOpen);
+  bytes_ += "=" + kept;
+  bytes_.push_back(kClose);
+}
+
+}  // namespace koru::indexer
