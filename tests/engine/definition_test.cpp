@@ -38,7 +38,7 @@ TEST_F(DefinitionTest, ReadsHeaderFieldsAndRoles) {
   ASSERT_EQ(1, read(std::string(kVelt) +
                     "[FIELD1]\nNAME=Title\nFIELDRULES=PROXIMITY, WILDCARD,,NUMFIELD\n"
                     "SRCHNAME=TI\nHTML=TITLE\n"
-                    "[FIELD2]\nNAME=Body\nINDEX=0, 5, 200, x, 127\n"
+                    "[FIELD2]\nNAME=Body\nINDEX=0, 5, 200, x, 127, 99999999999999999999999, -5\n"
                     "[FIELD3]\nFIELDRULES=NOTEXT\nINTERNAL=PAGE\n"  // no NAME: undefined
                     "[FIELD5]\nNAME=Pages\nINTERNAL=PAGE\n"
                     "[FIELD4]\nNAME=Date\nINTERNAL=DATE\nHTML=LINK\n"

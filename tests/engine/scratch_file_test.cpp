@@ -13,6 +13,7 @@
 
 #include "definition.h"
 #include "koru/platform/fs.h"
+#include "koru/platform/paths.h"
 #include "report.h"
 #include "temp_dir.h"
 
@@ -56,12 +57,17 @@ TEST_F(ScratchTest, FolderComesFromTheEnvironmentOrThePrivateBase) {
       {base, base + "/QRN$0007.TMP"},
       {base + "/", base + "/QRN$0007.TMP"},  // trailing separator dropped
       {"", dir_.str() + "/runtime/koru98/SCRTEST/QRN$0007.TMP"},
+      {"S:", dir_.str() + "/SCRTEST/QRN$0007.TMP"},  // a bare drive gets the name
+      {"S:\\", dir_.str() + "/QRN$0007.TMP"},        // a drive root stays
+      {"S:\\tmp\\", dir_.str() + "/tmp/QRN$0007.TMP"},
   };
+  koru::platform::drives_set_override("S=" + dir_.str());
   for (const Case& c : cases) {
     if (c.env.empty()) ::unsetenv("SCRTEST");
     else use_base(c.env);
     EXPECT_EQ(c.path, velt::scratch_path(7).value_or("<none>")) << c.env;
   }
+  koru::platform::drives_set_override(std::nullopt);
   // A base that names a file cannot hold the scratch file.
   dir_.write("plain-file", "x");
   use_base(dir_.str() + "/plain-file");
