@@ -1,0 +1,325 @@
+#include "occurrences.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "chartable.h"
+#include "coding.h"
+#include "dict_pages.h"
+#include "files.h"
+#include "report.h"
+
+namespace velt {
+namespace {
+
+constexpr std::uint8_t kHeadLongCount = 0;
+constexpr std::uint8_t kHeadMaxCount = 250;
+constexpr std::uint8_t kHeadSkipOne = 251;
+constexpr std::uint8_t kHeadSkip24 = 252;
+constexpr std::uint8_t kHeadInvalid = 253;
+constexpr std::uint8_t kHeadSkip8 = 254;
+constexpr std::uint8_t kHeadSkip16 = 255;
+constexpr std::uint32_t kFieldBits = 0x7F0000;
+
+// Reads one entry of SOURCE: either positions (SKIP 0) or a skip of SKIP
+// texts. False for damaged or missing data.
+bool read_raw_entry(EntrySource& source, std::vector<std::uint16_t>& positions,
+                    std::uint32_t& skip, bool keep) {
+  unsigned char b[3];
+  if (!source.read(b, 1)) return false;
+  std::uint32_t count = 0;
+  skip = 0;
+  switch (b[0]) {
+    case kHeadLongCount:
+      if (!source.read(b, 2)) return false;
+      count = decode_u16(b);
+      break;
+    case kHeadSkipOne:
+      skip = 1;
+      return true;
+    case kHeadSkip24:
+      if (!source.read(b, 3)) return false;
+      skip = decode_u24(b);
+      return skip != 0;
+    case kHeadInvalid:
+      return false;
+    case kHeadSkip8:
+      if (!source.read(b, 1)) return false;
+      skip = b[0];
+      return skip != 0;
+    case kHeadSkip16:
+      if (!source.read(b, 2)) return false;
+      skip = decode_u16(b);
+      return skip != 0;
+    default:
+      count = b[0];
+      break;
+  }
+  positions.clear();
+  std::vector<unsigned char> bytes(2 * static_cast<std::size_t>(count));
+  if (!source.read(bytes.data(), bytes.size())) return false;
+  if (!keep) return true;
+  positions.reserve(count);
+  for (std::uint32_t i = 0; i < count; ++i) positions.push_back(decode_u16(&bytes[2 * i]));
+  if (!std::is_sorted(positions.begin(), positions.end()))
+    std::sort(positions.begin(), positions.end());
+  return true;
+}
+
+// Ascending union of two ascending position lists, without repeats.
+std::vector<std::uint16_t> union_of(const std::vector<std::uint16_t>& a,
+                                    const std::vector<std::uint16_t>& b) {
+  std::vector<std::uint16_t> out;
+  out.reserve(a.size() + b.size());
+  std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+}  // namespace
+
+ComponentFile::ComponentFile(int component)
+    : fd_(component_open(component_key(component, kLocalCopyFlag))) {}
+
+ComponentFile::~ComponentFile() {
+  if (fd_ >= 0) component_close(fd_);
+}
+
+FileWindow::FileWindow(int fd, std::uint64_t start, std::uint64_t size, std::size_t window)
+    : fd_(fd), next_(start), end_(start + size), buffer_(window) {}
+
+bool FileWindow::fill() {
+  if (next_ >= end_ || fd_ < 0) return false;
+  const std::size_t want =
+      static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), end_ - next_));
+  if (!file_seek(fd_, static_cast<std::int64_t>(next_))) return false;
+  const std::int64_t got = file_read(fd_, buffer_.data(), want);
+  if (got <= 0) {
+    end_ = next_;  // the file ends before the data does
+    return false;
+  }
+  next_ += static_cast<std::uint64_t>(got);
+  pos_ = 0;
+  length_ = static_cast<std::size_t>(got);
+  return true;
+}
+
+bool FileWindow::read(void* out, std::size_t n) {
+  auto* dest = static_cast<unsigned char*>(out);
+  while (n > 0) {
+    if (pos_ == length_ && !fill()) return false;
+    const std::size_t take = std::min(n, length_ - pos_);
+    std::memcpy(dest, buffer_.data() + pos_, take);
+    dest += take;
+    pos_ += take;
+    n -= take;
+  }
+  return true;
+}
+
+bool FileWindow::skip(std::uint64_t n) {
+  const std::uint64_t held = length_ - pos_;
+  if (n <= held) {
+    pos_ += static_cast<std::size_t>(n);
+    return true;
+  }
+  n -= held;
+  pos_ = length_;
+  if (n > end_ - next_) return false;
+  next_ += n;
+  return true;
+}
+
+StreamSource::StreamSource(SpillStream* s) : stream_(s), ok_(stream_rewind(s, 1)) {}
+
+bool StreamSource::read(void* out, std::size_t n) {
+  return ok_ && stream_read(stream_, out, static_cast<std::uint32_t>(n)) == n;
+}
+
+AddressIndex::AddressIndex(int address_fd, int location_fd) : fd_(address_fd) {
+  if (address_fd < 0 || location_fd < 0) return;
+  const std::int64_t location_size = file_length(location_fd);
+  unsigned char table[kAddressTableBytes];
+  if (location_size < 0 || !file_seek(address_fd, 0) ||
+      file_read(address_fd, table, sizeof table) != static_cast<std::int64_t>(sizeof table))
+    return;
+  location_size_ = static_cast<std::uint64_t>(location_size);
+  for (std::size_t h = 0; h <= kAddressHashes; ++h) offsets_[h] = decode_u32(table + 4 * h);
+  ok_ = true;
+}
+
+std::vector<OccurrenceSpan> AddressIndex::find(const std::vector<std::uint32_t>& ids) const {
+  std::vector<OccurrenceSpan> spans(ids.size());
+  if (!ok_) return spans;
+  // Word numbers wanted per hash, each with the places in IDS asking for it.
+  std::map<std::uint32_t, std::multimap<std::uint16_t, std::size_t>> wanted;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    const std::uint32_t hash = ids[i] >> kWordHashShift;
+    if (hash < kAddressHashes) wanted[hash].emplace(static_cast<std::uint16_t>(ids[i]), i);
+  }
+  for (const auto& [hash, numbers] : wanted) {
+    const std::uint32_t begin = offsets_[hash], end = offsets_[hash + 1];
+    if (end < begin) continue;
+    const std::uint64_t count = (end - begin) / kAddressRecordSize;
+    // The records of the bucket and the one after it, whose offset ends the
+    // bucket's last word.
+    FileWindow window(fd_, begin, (count + 1) * kAddressRecordSize, kAddressWindow);
+    std::vector<std::size_t> pending;  // matched, waiting for their end
+    auto close_pending = [&](std::uint64_t end_offset) {
+      for (std::size_t i : pending) {
+        const auto start = static_cast<std::uint64_t>(spans[i].start);
+        spans[i].size = end_offset > start ? end_offset - start : 0;
+      }
+      pending.clear();
+    };
+    for (std::uint64_t r = 0; r <= count; ++r) {
+      unsigned char rec[kAddressRecordSize];
+      if (!window.read(rec, sizeof rec)) break;
+      const std::uint32_t offset = decode_u32(rec + 2);
+      close_pending(std::min<std::uint64_t>(offset, location_size_));
+      if (r == count) break;
+      auto [first, last] = numbers.equal_range(decode_u16(rec));
+      for (auto it = first; it != last; ++it) {
+        if (spans[it->second].start >= 0) continue;
+        spans[it->second].start = offset;
+        pending.push_back(it->second);
+      }
+    }
+    close_pending(location_size_);  // no record follows: the data runs to the end
+  }
+  return spans;
+}
+
+OccurrenceCursor::OccurrenceCursor(std::unique_ptr<EntrySource> source, Bitmap* texts)
+    : source_(std::move(source)), texts_(texts), remaining_(bitmap_count(texts)) {}
+
+OccurrenceCursor::~OccurrenceCursor() { bitmap_free(texts_); }
+
+bool OccurrenceCursor::read_entry() {
+  std::uint32_t skip = 0;
+  // Positions are only decoded for the text being asked for or beyond.
+  if (!read_raw_entry(*source_, positions_, skip, true)) return false;
+  const std::uint32_t steps = skip == 0 ? 1 : skip;
+  for (std::uint32_t i = 0; i < steps; ++i) {
+    if (remaining_ <= 0) return false;
+    const std::uint32_t next = bitmap_next(texts_, current_);
+    if (next == 0) return false;
+    current_ = next;
+    --remaining_;
+  }
+  has_positions_ = skip == 0;
+  return true;
+}
+
+OccurrenceCursor::Seek OccurrenceCursor::seek(std::uint32_t t) {
+  while (!broken_ && current_ < t) {
+    if (remaining_ <= 0) {
+      current_ = UINT32_MAX;  // every entry read: no later text here
+      break;
+    }
+    if (!read_entry()) broken_ = true;
+  }
+  if (broken_) return Seek::kBroken;
+  return current_ == t && has_positions_ ? Seek::kFound : Seek::kNotHere;
+}
+
+bool write_entry(SpillStream* s, const std::vector<std::uint16_t>& positions) {
+  const std::size_t count = std::min<std::size_t>(positions.size(), 0xFFFF);
+  unsigned char head[3];
+  std::uint32_t head_size = 1;
+  if (count >= 1 && count <= kHeadMaxCount) {
+    head[0] = static_cast<unsigned char>(count);
+  } else {
+    head[0] = kHeadLongCount;
+    encode_u16(head + 1, static_cast<std::uint16_t>(count));
+    head_size = 3;
+  }
+  if (stream_write(s, head, head_size) != head_size) return false;
+  std::vector<unsigned char> bytes(2 * count);
+  for (std::size_t i = 0; i < count; ++i) encode_u16(&bytes[2 * i], positions[i]);
+  const auto n = static_cast<std::uint32_t>(bytes.size());
+  return n == 0 || stream_write(s, bytes.data(), n) == n;
+}
+
+void report_percent(std::uint32_t a, std::uint32_t b) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%u%%", progress_percent(a, b));
+  report_progress(text);
+}
+
+Bitmap* bitmap_duplicate(Bitmap* b) {
+  if (bitmap_is_special(b)) return b;
+  Bitmap* copy = bitmap_new();
+  if (copy != nullptr) bitmap_copy(copy, b);
+  return copy;
+}
+
+bool merge_occurrences(const std::vector<std::uint32_t>& ids,
+                       const std::vector<OccurrenceSpan>& spans, int location_fd,
+                       Bitmap* candidates, SpillStream* a, SpillStream* b,
+                       SpillStream** result, Bitmap** texts) {
+  SpillStream* read = a;
+  SpillStream* write = b;
+  Bitmap* merged = nullptr;
+  std::vector<std::uint16_t> old_positions;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    report_percent(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(ids.size()));
+    if (break_requested()) {
+      bitmap_free(merged);
+      return false;
+    }
+    if (i >= spans.size() || spans[i].start < 0) continue;
+    Bitmap* in_field = dict_lookup(ids[i]);
+    if (in_field == nullptr) continue;
+    Bitmap* fresh = bitmap_and(in_field, bitmap_duplicate(candidates));
+    if (bitmap_count(fresh) == 0) {
+      bitmap_free(fresh);
+      continue;
+    }
+    OccurrenceCursor word(std::make_unique<WindowSource>(location_fd,
+                                                         static_cast<std::uint64_t>(spans[i].start),
+                                                         spans[i].size),
+                          dict_lookup(ids[i] & ~kFieldBits));
+    std::unique_ptr<StreamSource> previous;
+    if (merged != nullptr) previous = std::make_unique<StreamSource>(read);
+    if (!stream_rewind(write, 0)) {
+      bitmap_free(fresh);
+      bitmap_free(merged);
+      return false;
+    }
+    bool ok = true;
+    for (std::uint32_t t = 0;;) {
+      const std::uint32_t m = bitmap_next(merged, t), f = bitmap_next(fresh, t);
+      if (m == 0 && f == 0) break;
+      t = m == 0 ? f : (f == 0 ? m : std::min(m, f));
+      old_positions.clear();
+      if (t == m) {
+        std::uint32_t skip = 0;
+        if (!read_raw_entry(*previous, old_positions, skip, true) || skip != 0) ok = false;
+      }
+      static const std::vector<std::uint16_t> kNone;
+      const bool found = t == f && word.seek(t) == OccurrenceCursor::Seek::kFound;
+      if (!ok || !write_entry(write, union_of(old_positions, found ? word.positions() : kNone))) {
+        ok = false;
+        break;
+      }
+    }
+    previous.reset();
+    stream_restart(read);
+    stream_finish(write);
+    merged = bitmap_or(merged, fresh);
+    std::swap(read, write);
+    if (!ok) {
+      bitmap_free(merged);
+      return false;
+    }
+  }
+  if (merged == nullptr) return false;
+  *result = read;
+  *texts = merged;
+  return true;
+}
+
+}  // namespace velt

@@ -1,0 +1,160 @@
+// Occurrence lists: where a word stands inside each text, from the
+// positional index. ADDRESS leads from a word identifier to the word's
+// occurrence data in LOCATION; the data holds one entry per text of the
+// word's all-field text list, in ascending order:
+//   head 1..250: that many u16 positions follow; 0: u16 count, positions;
+//   251: one text skipped; 254 + u8, 255 + u16, 252 + u24: n texts skipped
+//   (they have no positions); 253 is invalid.
+// The words of a wildcard list are merged into one such list through a
+// pair of spill streams, which overflow to the spill file when memory is
+// short. Every read is bounded by the word's data.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "bitmap.h"
+#include "spill.h"
+
+namespace velt {
+
+constexpr std::size_t kOccurrenceWindow = 6144;
+constexpr std::size_t kAddressWindow = 12288;
+constexpr std::size_t kAddressHashes = 257;
+constexpr std::size_t kAddressTableBytes = 4 * (kAddressHashes + 1);
+constexpr std::size_t kAddressRecordSize = 6;
+
+// A component file opened for the length of a scope; the positional files
+// are opened with the local-copy flag.
+class ComponentFile {
+ public:
+  explicit ComponentFile(int component);
+  ~ComponentFile();
+  ComponentFile(const ComponentFile&) = delete;
+  ComponentFile& operator=(const ComponentFile&) = delete;
+  int fd() const { return fd_; }
+  bool ok() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+// Sequential reads of the bytes [start, start + size) of a file through a
+// buffer of a fixed size, refilled in place.
+class FileWindow {
+ public:
+  FileWindow(int fd, std::uint64_t start, std::uint64_t size, std::size_t window);
+  // False, and nothing more to read, when the bytes are not all there.
+  bool read(void* out, std::size_t n);
+  bool skip(std::uint64_t n);
+
+ private:
+  bool fill();
+  int fd_;
+  std::uint64_t next_;  // file position of the next refill
+  std::uint64_t end_;
+  std::vector<unsigned char> buffer_;
+  std::size_t pos_ = 0, length_ = 0;
+};
+
+// A source of entries in the LOCATION form.
+class EntrySource {
+ public:
+  virtual ~EntrySource() = default;
+  virtual bool read(void* out, std::size_t n) = 0;
+};
+
+class WindowSource : public EntrySource {
+ public:
+  WindowSource(int fd, std::uint64_t start, std::uint64_t size)
+      : window_(fd, start, size, kOccurrenceWindow) {}
+  bool read(void* out, std::size_t n) override { return window_.read(out, n); }
+
+ private:
+  FileWindow window_;
+};
+
+// Reads a finished spill stream from its start (it is rewound here).
+class StreamSource : public EntrySource {
+ public:
+  explicit StreamSource(SpillStream* s);
+  bool read(void* out, std::size_t n) override;
+
+ private:
+  SpillStream* stream_;
+  bool ok_;
+};
+
+// Where a word's occurrence data lies in LOCATION; start -1: no record.
+struct OccurrenceSpan {
+  std::int64_t start = -1;
+  std::uint64_t size = 0;
+};
+
+// The address records of ADDRESS, found by word hash.
+class AddressIndex {
+ public:
+  AddressIndex(int address_fd, int location_fd);
+  bool ok() const { return ok_; }
+  // The spans of IDS (identifiers; hash in bits 23-31, number in 0-15).
+  std::vector<OccurrenceSpan> find(const std::vector<std::uint32_t>& ids) const;
+
+ private:
+  int fd_;
+  std::uint64_t location_size_ = 0;
+  std::uint32_t offsets_[kAddressHashes + 1] = {};
+  bool ok_ = false;
+};
+
+// One side of a positional test: walks the entries of one occurrence list
+// alongside the texts they belong to.
+class OccurrenceCursor {
+ public:
+  enum class Seek { kFound, kNotHere, kBroken };
+
+  // Takes over TEXTS, the texts the entries are listed by.
+  OccurrenceCursor(std::unique_ptr<EntrySource> source, Bitmap* texts);
+  ~OccurrenceCursor();
+  OccurrenceCursor(const OccurrenceCursor&) = delete;
+  OccurrenceCursor& operator=(const OccurrenceCursor&) = delete;
+
+  // Moves on to text T: kFound when T has positions (positions() holds
+  // them, ascending); kNotHere when T has none or was passed; kBroken when
+  // the data is damaged (no later text can be trusted).
+  Seek seek(std::uint32_t t);
+  const std::vector<std::uint16_t>& positions() const { return positions_; }
+  Bitmap* texts() const { return texts_; }
+
+ private:
+  bool read_entry();
+  std::unique_ptr<EntrySource> source_;
+  Bitmap* texts_;
+  std::int64_t remaining_;
+  std::uint32_t current_ = 0;
+  bool has_positions_ = false;
+  bool broken_ = false;
+  std::vector<std::uint16_t> positions_;
+};
+
+// Writes one entry with POSITIONS (ascending) to S.
+bool write_entry(SpillStream* s, const std::vector<std::uint16_t>& positions);
+
+// Merges the occurrence lists of IDS (their spans in SPANS) into one list,
+// taking of each word only its texts in its field that lie in CANDIDATES
+// (kBitmapIgnored: any). Streams A and B are used in turn; *RESULT gets the
+// one that holds the merged list and *TEXTS the texts it lists. False when
+// nothing was merged or a break was requested.
+bool merge_occurrences(const std::vector<std::uint32_t>& ids,
+                       const std::vector<OccurrenceSpan>& spans, int location_fd,
+                       Bitmap* candidates, SpillStream* a, SpillStream* b,
+                       SpillStream** result, Bitmap** texts);
+
+// Reports A out of B as a percentage through report_progress.
+void report_percent(std::uint32_t a, std::uint32_t b);
+
+// A new bitmap with the members of B; B itself when it is special.
+Bitmap* bitmap_duplicate(Bitmap* b);
+
+}  // namespace velt

@@ -1,0 +1,375 @@
+#include "proximity.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "chartable.h"
+#include "coding.h"
+#include "definition.h"
+#include "dict_pages.h"
+#include "files.h"
+#include "occurrences.h"
+#include "report.h"
+#include "spill.h"
+#include "wildcard.h"
+
+namespace velt {
+namespace {
+
+constexpr std::size_t kUnitHeadBytes = 16384;
+constexpr std::size_t kUnitWindow = 2048;
+constexpr std::uint32_t kGroupTexts = 32;
+constexpr std::uint32_t kProgressGroups = 16;
+constexpr std::uint32_t kMaxUnitLimit = 64;
+constexpr std::uint32_t kFieldBits = 0x7F0000;
+constexpr std::uint32_t kUnlimited = 0xFFFFFFFFu;
+
+constexpr unsigned char kUnitLong = 0;
+constexpr unsigned char kUnitEmpty = 254;
+constexpr unsigned char kUnitFieldMark = 255;
+
+bool is_word_node(const QueryNode* n) {
+  return n != nullptr && (node_is_word(n->type) || n->type == kNodeAmpersand);
+}
+
+// A word of the index set of UNIT_FIELD is searchable in TEST_FIELD too.
+bool in_field(std::uint8_t unit_field, std::uint8_t test_field) {
+  if (test_field == 0 || unit_field == test_field) return true;
+  const IndexSet* also = field_index_set(unit_field);
+  return also != nullptr && ((*also)[test_field / 8] >> (test_field % 8) & 1) != 0;
+}
+
+// The unit head table and data file of one unit.
+class UnitFile {
+ public:
+  explicit UnitFile(std::uint32_t unit)
+      : head_(unit == kUnitParagraph ? kCompParagHead : kCompSentenceHead),
+        data_(unit == kUnitParagraph ? kCompParag : kCompSentence) {
+    if (!head_.ok() || !data_.ok()) return;
+    table_.resize(kUnitHeadBytes);
+    const std::int64_t got = file_seek(head_.fd(), 0)
+                                 ? file_read(head_.fd(), table_.data(), table_.size())
+                                 : -1;
+    const std::int64_t size = file_length(data_.fd());
+    if (got < 0 || size < 0) return;
+    table_.resize(static_cast<std::size_t>(got));
+    data_size_ = static_cast<std::uint64_t>(size);
+    ok_ = true;
+  }
+
+  bool ok() const { return ok_; }
+
+  // The unit data of text T; false when it cannot be read whole.
+  bool units_of(std::uint32_t t, std::vector<unsigned char>& out) const {
+    const std::uint32_t group = t / kGroupTexts;
+    std::uint64_t start = 0;
+    std::uint32_t first = 1;
+    if (group > 0) {
+      const std::size_t at = 3 * static_cast<std::size_t>(group - 1);
+      if (at + 3 > table_.size()) return false;
+      start = decode_u24(&table_[at]);
+      first = group * kGroupTexts;
+    }
+    if (t == 0 || start > data_size_) return false;
+    FileWindow in(data_.fd(), start, data_size_ - start, kUnitWindow);
+    for (std::uint32_t k = first; k <= t; ++k) {
+      unsigned char b[2];
+      if (!in.read(b, 1)) return false;
+      std::uint32_t length = b[0];
+      if (length == 0) {
+        if (!in.read(b, 2)) return false;
+        length = decode_u16(b);
+        if (length == 0) return false;
+      }
+      if (k < t) {
+        if (!in.skip(length)) return false;
+      } else {
+        out.resize(length);
+        return in.read(out.data(), length);
+      }
+    }
+    return false;
+  }
+
+ private:
+  ComponentFile head_, data_;
+  std::vector<unsigned char> table_;
+  std::uint64_t data_size_ = 0;
+  bool ok_ = false;
+};
+
+// One side of a test: a word or the list of a wildcard word.
+struct Side {
+  explicit Side(const QueryNode& node)
+      : list(node.type == kNodeWildcard || node.type == kNodeAmpersand) {
+    if (list) ids = identifier_list(node);
+    else if (node.value != 0) ids.push_back(node.value);
+  }
+  ~Side() {
+    bitmap_free(texts);
+    if (streams_ready) {
+      stream_free(&a);
+      stream_free(&b);
+    }
+  }
+  Side(const Side&) = delete;
+  Side& operator=(const Side&) = delete;
+
+  std::size_t list_count() const { return list ? ids.size() : 0; }
+
+  // The texts in which the side's words occur in the field of the test.
+  Bitmap* field_texts(std::uint8_t field) const {
+    if (list || field == 0) return bitmap_duplicate(texts);
+    return dict_lookup(ids[0]);
+  }
+
+  bool list;
+  std::vector<std::uint32_t> ids;
+  std::vector<OccurrenceSpan> spans;
+  Bitmap* texts = nullptr;  // all-field texts (a word) or merged texts (a list)
+  SpillStream a, b;
+  SpillStream* merged = nullptr;
+  bool streams_ready = false;
+};
+
+// Union of the texts of every identifier of a list in its field.
+Bitmap* list_texts(const Side& side) {
+  Bitmap* result = nullptr;
+  for (std::uint32_t id : side.ids) result = bitmap_or(result, dict_lookup(id));
+  return result;
+}
+
+// Merges a list side's words; CANDIDATES restricts them and is replaced by
+// the merged texts. False when nothing was merged.
+bool merge_side(Side& side, int location_fd, Bitmap*& candidates) {
+  if (!stream_init(&side.a)) return false;
+  if (!stream_init(&side.b)) {
+    stream_free(&side.a);
+    return false;
+  }
+  side.streams_ready = true;
+  Bitmap* merged = nullptr;
+  const bool ok = merge_occurrences(side.ids, side.spans, location_fd, candidates, &side.a,
+                                    &side.b, &side.merged, &merged);
+  bitmap_free(candidates);
+  candidates = nullptr;
+  if (!ok) return false;
+  side.texts = merged;
+  candidates = bitmap_duplicate(merged);
+  return true;
+}
+
+void report_count(const char* format, std::size_t a, std::size_t b) {
+  char text[96];
+  std::snprintf(text, sizeof text, format, static_cast<unsigned>(a), static_cast<unsigned>(b),
+                static_cast<unsigned>(a * b));
+  report_progress(text);
+}
+
+std::unique_ptr<OccurrenceCursor> cursor_of(Side& side, int location_fd) {
+  std::unique_ptr<EntrySource> source;
+  if (side.list) {
+    source = std::make_unique<StreamSource>(side.merged);
+  } else {
+    source = std::make_unique<WindowSource>(
+        location_fd, static_cast<std::uint64_t>(side.spans[0].start), side.spans[0].size);
+  }
+  Bitmap* texts = side.texts;
+  side.texts = nullptr;  // the cursor owns them now
+  return std::make_unique<OccurrenceCursor>(std::move(source), texts);
+}
+
+}  // namespace
+
+ProximityLimits proximity_limits(std::uint32_t unit, std::uint32_t n, std::uint32_t direction) {
+  ProximityLimits l;
+  l.unit = unit;
+  l.ordered = direction == kFirstBefore || direction == kSecondBefore;
+  l.swapped = direction == kSecondBefore;
+  switch (unit) {
+    case kUnitWord:
+      // Both words in one sentence, at most n positions apart; n = 0 also
+      // means neighbours, and the distance is held below 64.
+      l.units = 0;
+      l.words = n == 0 ? 1 : std::min(n + 1, kMaxUnitLimit) - 1;
+      break;
+    case kUnitSentence:
+    case kUnitParagraph:
+      l.units = std::min(n, kMaxUnitLimit);
+      l.words = kUnlimited;
+      break;
+    default:
+      l.valid = false;
+      break;
+  }
+  return l;
+}
+
+bool decode_units(const std::vector<unsigned char>& data, std::vector<TextUnit>& units) {
+  units.clear();
+  if (data.empty()) return false;
+  std::uint8_t field = data[0];
+  std::uint32_t pos = 0;
+  for (std::size_t i = 1; i < data.size();) {
+    const unsigned char b = data[i++];
+    std::uint32_t length = b;
+    if (b == kUnitFieldMark) {
+      if (i >= data.size()) return false;
+      field = data[i++];
+      continue;
+    }
+    if (b == kUnitEmpty) {
+      length = 0;
+    } else if (b == kUnitLong) {
+      if (i + 2 > data.size()) return false;
+      length = decode_u16(&data[i]);
+      i += 2;
+      if (length == 0) return false;
+    }
+    units.push_back({pos, pos + length, field});
+    pos += length;
+  }
+  units.push_back({pos, kUnlimited, field});
+  return true;
+}
+
+bool positions_pass(const std::vector<std::uint16_t>& first,
+                    const std::vector<std::uint16_t>& second, const std::vector<TextUnit>& units,
+                    const ProximityLimits& limits, std::uint8_t field) {
+  if (units.empty()) return false;
+  struct Seen {
+    bool any = false;
+    std::uint32_t pos = 0;
+    std::size_t unit = 0;
+  };
+  // For each position, the closest earlier position of the other side is
+  // the best partner: both the word distance and the unit count grow with
+  // the gap.
+  auto unit_of = [&](std::uint32_t p) {
+    const auto it = std::upper_bound(units.begin(), units.end(), p,
+                                     [](std::uint32_t v, const TextUnit& u) { return v < u.end; });
+    return it == units.end() ? units.size() - 1 : static_cast<std::size_t>(it - units.begin());
+  };
+  auto near = [&](const Seen& lower, std::uint32_t p, std::size_t u) {
+    return lower.any && p - lower.pos <= limits.words && u - lower.unit <= limits.units;
+  };
+  Seen last_first, last_second;
+  std::size_t i = 0, j = 0;
+  while (i < first.size() || j < second.size()) {
+    // On a tie an ordered test takes the second side first, so that the
+    // first side's earlier position is still the one it is measured from.
+    const bool take_first =
+        j == second.size() ||
+        (i < first.size() && (limits.ordered ? first[i] < second[j] : first[i] <= second[j]));
+    const std::uint32_t p = take_first ? first[i++] : second[j++];
+    const std::size_t u = unit_of(p);
+    if (!in_field(units[u].field, field)) continue;
+    if (take_first) {
+      if (!limits.ordered && near(last_second, p, u)) return true;
+      last_first = {true, p, u};
+    } else {
+      if (near(last_first, p, u)) return true;
+      last_second = {true, p, u};
+    }
+  }
+  return false;
+}
+
+Bitmap* occurrence_eval(QueryNode& node, const TermList* /*terms*/, bool proximity) {
+  Bitmap* result = bitmap_new();
+  ProximityLimits limits;  // single-word mode: paragraphs, no limits
+  QueryNode* first_node = &node;
+  QueryNode* second_node = &node;
+  if (proximity) {
+    QueryNode* op = node.next;
+    if (op == nullptr || op->type != kNodeProximity || !is_word_node(op->next)) return result;
+    const std::uint32_t spec = op->value;
+    const std::uint32_t stored = proximity_distance(spec);
+    const std::uint32_t n = stored > 0 ? stored - 1 : 0;
+    limits = proximity_limits(proximity_unit(spec), n, proximity_direction(spec));
+    if (!limits.valid) return result;
+    // From here on the node list carries the number as written.
+    if (limits.unit != kUnitWord) op->value = (spec & ~0x7FFu) | n;
+    second_node = op->next;
+    if (limits.swapped) std::swap(first_node, second_node);
+  }
+
+  auto second = std::make_unique<Side>(*second_node);
+  auto first = proximity ? std::make_unique<Side>(*first_node) : nullptr;
+  std::vector<Side*> sides{second.get()};
+  if (first) sides.push_back(first.get());
+  bool any_list = false;
+  for (Side* s : sides) {
+    if (s->ids.empty()) return result;
+    any_list = any_list || s->list;
+  }
+  if (any_list && !spill_open()) return result;
+
+  UnitFile unit_file(limits.unit);
+  ComponentFile address(kCompAddress), location(kCompLocation);
+  AddressIndex index(address.fd(), location.fd());
+  if (!unit_file.ok() || !index.ok()) return result;
+  for (Side* s : sides) {
+    s->spans = index.find(s->ids);
+    if (s->list) continue;
+    if (s->spans[0].start < 0) return result;
+    s->texts = dict_lookup(s->ids[0] & ~kFieldBits);
+    if (s->texts == nullptr) return result;
+  }
+  const auto field = static_cast<std::uint8_t>((second->ids[0] & kFieldBits) >> kWordFieldShift);
+
+  // Lists are merged into one occurrence list each.
+  Bitmap* merged = kBitmapIgnored;
+  if (!proximity && second->list) {
+    report_count("merging  %u words", second->ids.size(), 0);
+    if (!merge_side(*second, location.fd(), merged)) return result;
+  } else if (any_list) {
+    report_count("merging  %u * %u = %u combinations",
+                 first->list ? first->ids.size() : 1, second->list ? second->ids.size() : 1);
+    Side* one = first->list_count() > second->list_count() ? first.get() : second.get();
+    Side* other = one == first.get() ? second.get() : first.get();
+    merged = other->list ? list_texts(*other) : bitmap_duplicate(other->texts);
+    if (!merge_side(*one, location.fd(), merged)) return result;
+    if (other->list) {
+      // The first list may give up its older chunks to the spill file.
+      spill_set_donor(one->merged);
+      const bool ok = merge_side(*other, location.fd(), merged);
+      spill_set_donor(nullptr);
+      if (!ok) return result;
+    }
+  }
+
+  report_progress("proximity checking");
+  Bitmap* candidates = bitmap_and(second->field_texts(field), merged);
+  if (first) candidates = bitmap_and(candidates, first->field_texts(field));
+  std::unique_ptr<OccurrenceCursor> second_cursor = cursor_of(*second, location.fd());
+  std::unique_ptr<OccurrenceCursor> first_cursor =
+      first ? cursor_of(*first, location.fd()) : nullptr;
+
+  const std::int32_t total = bitmap_count(candidates);
+  std::int32_t done = 0;
+  std::uint32_t progress_block = 0;
+  std::vector<unsigned char> data;
+  std::vector<TextUnit> units;
+  for (std::uint32_t t = bitmap_next(candidates, 0); t != 0; t = bitmap_next(candidates, t), ++done) {
+    const std::uint32_t block = t / (kGroupTexts * kProgressGroups);
+    if (block != progress_block) {
+      progress_block = block;
+      report_percent(static_cast<std::uint32_t>(done), static_cast<std::uint32_t>(total));
+      if (break_requested()) break;
+    }
+    const OccurrenceCursor::Seek s2 = second_cursor->seek(t);
+    const OccurrenceCursor::Seek s1 = first_cursor ? first_cursor->seek(t) : s2;
+    if (s1 == OccurrenceCursor::Seek::kBroken || s2 == OccurrenceCursor::Seek::kBroken) break;
+    if (s1 != OccurrenceCursor::Seek::kFound || s2 != OccurrenceCursor::Seek::kFound) continue;
+    if (!unit_file.units_of(t, data) || !decode_units(data, units)) break;
+    const auto& p2 = second_cursor->positions();
+    const auto& p1 = first_cursor ? first_cursor->positions() : p2;
+    if (positions_pass(p1, p2, units, limits, field)) bitmap_set(result, t);
+  }
+  bitmap_free(candidates);
+  return result;
+}
+
+}  // namespace velt

@@ -1,0 +1,355 @@
+#include "wildcard.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <deque>
+#include <limits>
+
+#include "chartable.h"
+#include "coding.h"
+#include "definition.h"
+#include "dict_tables.h"
+#include "engine_state.h"
+#include "files.h"
+#include "handles.h"
+#include "report.h"
+
+namespace velt {
+namespace {
+
+constexpr std::size_t kSelectionCacheSize = 10;
+
+bool is_wild(char c) { return c == '*' || c == '?' || c == '!'; }
+
+// Closes a component file at the end of a scope.
+class OpenComponent {
+ public:
+  explicit OpenComponent(int index) : fd_(component_open(component_key(index, 0))) {}
+  ~OpenComponent() {
+    if (fd_ >= 0) component_close(fd_);
+  }
+  OpenComponent(const OpenComponent&) = delete;
+  OpenComponent& operator=(const OpenComponent&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+struct Selection {
+  std::string pattern;
+  std::uint8_t field = 0;
+  std::vector<bool> selected;
+};
+
+struct WildcardState {
+  bool cancelled = false;
+  std::deque<Selection> cache;  // most recent first
+};
+WildcardState g_state;
+
+// A word that passed the scan: where its number lies in TREENOS.
+struct Candidate {
+  std::uint64_t treenos_position;
+  std::uint16_t hash;
+};
+
+// Where the anchor may start inside a record of LENGTH bytes.
+struct AnchorRange {
+  std::size_t first, last;
+  bool empty() const { return first > last; }
+};
+
+AnchorRange anchor_range(const PatternSummary& s, std::size_t length) {
+  const std::size_t tail = s.anchor.size() + s.fixed_after;
+  if (tail + s.fixed_before > length) return {1, 0};
+  const std::size_t last = length - tail;
+  if (s.star_before) return {s.fixed_before, last};
+  return {s.fixed_before, std::min(last, s.fixed_before + s.optional_before)};
+}
+
+bool anchor_fits(std::string_view record, const PatternSummary& s, AnchorRange range) {
+  for (std::size_t at = record.find(s.anchor, range.first);
+       at != std::string_view::npos && at <= range.last; at = record.find(s.anchor, at + 1))
+    return true;
+  return false;
+}
+
+class Scan {
+ public:
+  Scan(const QueryNode& node, std::string pattern)
+      : pattern_(std::move(pattern)), summary_(pattern_summary(pattern_)),
+        slot_(wildcard_slot(node.field)), slots_(wildcard_slot_count()) {}
+
+  // Scans every length the pattern allows, up to the word limit.
+  void run(int fd) {
+    for (std::size_t length = summary_.least; length <= summary_.greatest; ++length)
+      if (!scan_length(fd, length)) return;
+  }
+
+  std::vector<Candidate>& candidates() { return candidates_; }
+  std::vector<std::string>& strings() { return strings_; }
+  bool broken() const { return broken_; }
+
+ private:
+  // False when the scan must end: the word limit was reached or a break
+  // was requested.
+  bool scan_length(int fd, std::size_t length) {
+    const TableRow* row = dict_table_row(WordSection::kWildcard, length);
+    const std::size_t per_block = records_per_block(WordSection::kWildcard, length, slots_);
+    if (row == nullptr || per_block == 0) return true;
+    const std::uint64_t first_block = (*row)[0] / kWordBlockSize;
+    const std::uint64_t section_end = dict_next_section_start((*row)[0]);
+    const bool anchored = !summary_.anchor.empty();
+    const AnchorRange range = anchor_range(summary_, length);
+    if (anchored && range.empty()) return true;
+    std::uint64_t pos = (*row)[summary_.greatest_char - 97];
+    std::array<unsigned char, kWordBlockSize> bytes;
+    while (pos < section_end && pos / kWordBlockSize >= first_block) {
+      const std::uint64_t block = pos / kWordBlockSize;
+      if (!file_seek(fd, static_cast<std::int64_t>(block * kWordBlockSize))) return true;
+      const std::int64_t got = file_read(fd, bytes.data(), bytes.size());
+      if (break_requested()) {
+        broken_ = true;
+        return false;
+      }
+      if (got <= 0) return true;
+      WordBlock records({bytes.data(), static_cast<std::size_t>(got)}, WordSection::kWildcard,
+                        length, slots_);
+      std::string_view last;
+      bool ended = false;
+      for (std::size_t i = (pos % kWordBlockSize) / length; i < records.capacity(); ++i) {
+        if (!records.present(i)) {
+          ended = true;  // the length's records stop inside this block
+          break;
+        }
+        const std::string_view record = records.record(i);
+        last = record;
+        if (anchored && !anchor_fits(record, summary_, range)) continue;
+        if (!wild_match(record, pattern_) || !records.has_slot(i, slot_)) continue;
+        if (!add(record, (*row)[kTreenosEntry] + 2 * ((block - first_block) * per_block + i)))
+          return false;
+      }
+      if (ended) return true;
+      const std::uint64_t next = (block + 1) * kWordBlockSize;
+      // Records of a bucket come in order of their least character: once
+      // it passes the pattern's least literal, nothing further in the
+      // bucket can hold that literal. Only sound when every literal is a
+      // character the ordering counts.
+      if (anchored && summary_.literals_in_range && !last.empty() &&
+          word_least_char(last) > summary_.least_char) {
+        std::size_t k = 0;
+        while (k < kTreenosEntry && (*row)[k] < next) ++k;
+        if (k == kTreenosEntry) return true;
+        pos = (*row)[k];
+      } else {
+        pos = next;
+      }
+    }
+    return true;
+  }
+
+  bool add(std::string_view record, std::uint64_t treenos_position) {
+    if (candidates_.size() == kWildcardLimit) {
+      report_error_text(kErrorTooManyWords, pattern_.c_str());
+      full_ = true;
+      return false;
+    }
+    candidates_.push_back({treenos_position, word_hash(record)});
+    std::string s;
+    s += static_cast<char>(kMarkSelected);
+    s += ' ';
+    s += record;
+    strings_.push_back(std::move(s));
+    return true;
+  }
+
+  std::string pattern_;
+  PatternSummary summary_;
+  std::uint16_t slot_;
+  std::size_t slots_;
+  std::vector<Candidate> candidates_;
+  std::vector<std::string> strings_;
+  bool full_ = false;
+  bool broken_ = false;
+};
+
+std::vector<std::uint32_t> word_numbers(const std::vector<Candidate>& candidates,
+                                        const std::vector<std::string>& strings) {
+  std::vector<std::uint32_t> ids;
+  OpenComponent treenos(kCompTreeNos);
+  if (treenos.fd() < 0) return ids;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (static_cast<unsigned char>(strings[i][0]) != kMarkSelected) continue;
+    unsigned char b[2];
+    if (!file_seek(treenos.fd(), static_cast<std::int64_t>(candidates[i].treenos_position)) ||
+        file_read(treenos.fd(), b, 2) != 2)
+      continue;
+    const std::uint32_t id = word_identifier(candidates[i].hash, 0, decode_u16(b));
+    if (id != 0) ids.push_back(id);
+  }
+  return ids;
+}
+
+}  // namespace
+
+PatternSummary pattern_summary(std::string_view pattern) {
+  PatternSummary s;
+  std::size_t literals = 0, fixed = 0, optional = 0, anchor_end = 0;
+  bool star = false;
+  unsigned least = 250;
+  for (std::size_t i = 0; i < pattern.size();) {
+    if (is_wild(pattern[i])) {
+      if (pattern[i] == '?') ++fixed;
+      if (pattern[i] == '!') ++optional;
+      if (pattern[i] == '*') star = true;
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    for (; j < pattern.size() && !is_wild(pattern[j]); ++j) {
+      const auto c = static_cast<unsigned char>(pattern[j]);
+      if (c >= 97 && c <= 250) {
+        s.greatest_char = std::max<unsigned>(s.greatest_char, c);
+        least = std::min<unsigned>(least, c);
+      } else {
+        s.literals_in_range = false;
+      }
+    }
+    if (j - i > s.anchor.size()) {
+      s.anchor = std::string(pattern.substr(i, j - i));
+      s.fixed_before = fixed;
+      s.optional_before = optional;
+      s.star_before = star;
+      anchor_end = fixed + (j - i);
+    }
+    literals += j - i;
+    fixed += j - i;
+    i = j;
+  }
+  s.least = std::max<std::size_t>(1, fixed);
+  s.greatest = star ? kWildcardMaxLength : std::min(kWildcardMaxLength, s.least + optional);
+  s.fixed_after = fixed - anchor_end;
+  s.least_char = literals > 0 && s.literals_in_range ? least : 97;
+  return s;
+}
+
+bool wild_match(std::string_view record, std::string_view pattern) {
+  // The record positions each prefix of the pattern can reach.
+  std::vector<char> reach(record.size() + 1, 0), next(record.size() + 1, 0);
+  reach[0] = 1;
+  for (char c : pattern) {
+    std::fill(next.begin(), next.end(), 0);
+    bool any = false;
+    for (std::size_t j = 0; j <= record.size(); ++j) {
+      if (!reach[j]) continue;
+      if (c == '*') {
+        std::fill(next.begin() + static_cast<std::ptrdiff_t>(j), next.end(), 1);
+        any = true;
+        break;
+      }
+      if (c == '!') next[j] = 1, any = true;
+      if (j == record.size()) continue;
+      if (c == '!' || c == '?' || record[j] == c) next[j + 1] = 1, any = true;
+    }
+    if (!any) return false;
+    reach.swap(next);
+  }
+  return reach[record.size()] != 0;
+}
+
+std::vector<std::uint32_t> wild_scan(const QueryNode& node) {
+  if (!dict_load_tables()) return {};
+  if (node.field != 0 && (field_rules(node.field) & kRuleWildcard) == 0) return {};
+  const std::string pattern = node_text(node);
+  const PatternSummary summary = pattern_summary(pattern);
+  if (pattern.empty() || summary.greatest < summary.least) return {};
+  Scan scan(node, pattern);
+  {
+    OpenComponent words(kCompWords);
+    if (words.fd() < 0) return {};
+    scan.run(words.fd());
+  }
+  if (scan.broken()) return {};
+  if (scan.candidates().empty()) return {};
+  wild_select(pattern, scan.strings(), node.field);
+  if (break_requested()) return {};
+  return word_numbers(scan.candidates(), scan.strings());
+}
+
+std::uint32_t wild_expand(QueryNode& node) {
+  std::vector<std::uint32_t> ids = wild_scan(node);
+  if (ids.empty()) return 0;
+  for (std::uint32_t& id : ids) id = word_with_field(node.field, id);
+  std::sort(ids.begin(), ids.end());
+  const Handle h = handle_alloc_zeroed(static_cast<std::uint16_t>(ids.size() + 1), 4);
+  if (h == 0) return 0;
+  auto* p = static_cast<unsigned char*>(handle_get_ptr(h));
+  if (p == nullptr) {
+    handle_free(h);
+    return 0;
+  }
+  std::memcpy(p, ids.data(), ids.size() * sizeof(std::uint32_t));
+  handle_release_ptr(h);
+  if (node.value != 0) handle_free(node.value);
+  node.value = h;
+  return static_cast<std::uint32_t>(ids.size());
+}
+
+std::vector<std::uint32_t> identifier_list(const QueryNode& node) {
+  std::vector<std::uint32_t> ids;
+  if ((node.type != kNodeWildcard && node.type != kNodeAmpersand) || node.value == 0) return ids;
+  const auto* p = static_cast<const unsigned char*>(handle_get_ptr(node.value));
+  if (p == nullptr) return ids;
+  const std::size_t n = handle_size(node.value) / sizeof(std::uint32_t);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint32_t id;
+    std::memcpy(&id, p + i * sizeof id, sizeof id);
+    if (id == 0) break;
+    ids.push_back(id);
+  }
+  handle_release_ptr(node.value);
+  return ids;
+}
+
+bool wild_select(const std::string& pattern, std::vector<std::string>& candidates,
+                 std::uint8_t field) {
+  auto remembered = std::find_if(g_state.cache.begin(), g_state.cache.end(),
+                                 [&](const Selection& s) {
+                                   return s.field == field && s.pattern == pattern;
+                                 });
+  if (remembered != g_state.cache.end())
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+      const bool on = i < remembered->selected.size() && remembered->selected[i];
+      candidates[i][0] = static_cast<char>(on ? kMarkSelected : kMarkUnselected);
+    }
+
+  bool go_on = true;
+  if (VELT_WILD_SELECT_FN ask = wildcard_callback()) {
+    std::vector<char*> list;
+    for (std::string& c : candidates) list.push_back(c.data());
+    list.push_back(nullptr);
+    go_on = ask(pattern.c_str(), list.data()) != 0;
+  }
+  g_state.cancelled = !go_on;
+
+  if (go_on) {
+    Selection s{pattern, field, {}};
+    for (const std::string& c : candidates)
+      s.selected.push_back(static_cast<unsigned char>(c[0]) == kMarkSelected);
+    // One entry per pattern and field: the newest choice replaces the old.
+    if (remembered != g_state.cache.end()) g_state.cache.erase(remembered);
+    g_state.cache.push_front(std::move(s));
+    if (g_state.cache.size() > kSelectionCacheSize) g_state.cache.pop_back();
+  } else {
+    for (std::string& c : candidates) c[0] = static_cast<char>(kMarkUnselected);
+  }
+  return go_on;
+}
+
+bool wild_cancelled() { return g_state.cancelled; }
+void wild_clear_state() { g_state.cancelled = false; }
+void wild_forget_selections() { g_state.cache.clear(); }
+
+}  // namespace velt
