@@ -191,14 +191,16 @@ bool saved_list_write(int fd, std::int32_t list) {
 }
 
 bool saved_list_write_at(const char* path, std::uint32_t offset, std::int32_t list) {
-  if (path == nullptr) return false;
+  // Built first, so that a list with nothing to save leaves the file alone.
+  std::optional<std::string> record = saved_list_encode(list);
+  if (!record || path == nullptr) return false;
   auto native = koru::platform::to_native(koru::platform::to_internal(path));
   if (!native) return false;
   const int fd = koru::platform::open_shared(*native, O_WRONLY | O_CREAT,
                                              koru::platform::Share::kDenyNone, 0666);
   if (fd < 0) return false;
   bool ok = ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset) &&
-            saved_list_write(fd, list);
+            write_all(fd, *record);
   if (::close(fd) != 0) ok = false;
   return ok;
 }
