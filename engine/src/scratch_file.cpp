@@ -128,8 +128,9 @@ void files_start() {
   if (g_scratch.descriptor < 0) {
     g_scratch.descriptor = scratch_create();
     created = g_scratch.descriptor >= 0;
-    if (created) g_scratch.folder = g_scratch.last_folder;
-    if (!created) {
+    if (created) {
+      g_scratch.folder = g_scratch.last_folder;
+    } else {
       report_file_error("temporary file");
       report_fatal();
     }
