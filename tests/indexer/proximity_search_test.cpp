@@ -98,6 +98,11 @@ TEST_F(ProximitySearch, WordsSentencesAndParagraphs) {
       {"alpha /2s beta", {1, 2, 3, 4, 5, 6, 8}},
       {"alpha /0p beta", {1, 2, 4, 5, 8}},
       {"alpha /1p beta", {1, 2, 3, 4, 5, 6, 8}},
+      // Wildcard sides are merged from the occurrence lists of their words.
+      {"alph* /0s beta", {1, 4, 5}},
+      {"alpha /1w ?eta", {1, 5}},
+      {"g?mma /0s d*", {7}},
+      {"g?mma /1s d*", {2, 3, 7}},
   };
   for (const Case& k : cases) EXPECT_EQ(k.texts, search(k.query)) << k.query;
 }
