@@ -117,7 +117,9 @@ std::uint16_t dict_find_page(std::uint32_t id) {
   std::uint16_t segment = directory.entry(*i).value;
   if (segment == kNoPage) {
     // A sub-file: its own directory holds pages of that file only, and it
-    // never names a further sub-file.
+    // never names a further sub-file. A number with bit 6 set cannot name
+    // one (the file layer reads that bit as its local-copy flag).
+    if ((*i & kLocalCopyFlag) != 0) return kNoPage;
     g_position.key = component_key(kCompWrdTxt, static_cast<std::uint32_t>(*i));
     IndexTable sub(sub_directory(g_position.key));
     i = sub.find_floor(id);

@@ -439,6 +439,22 @@ TEST_F(InvertedIndexTest, SubFilesHoldTheirOwnDirectoryAndChainsStopAtTheirEnd) 
   EXPECT_EQ(Texts({2}), members(dict_lookup(20)));
   EXPECT_EQ(nullptr, dict_lookup(5));
 
+  // Entry 64 of the top directory would be sub-file number 64, which no
+  // file name can carry: it must not read WRDTXT00 in its place.
+  std::vector<DirEntry> dir64;
+  std::string with_1000 = lay_out({{{10, list_record({1})}, {1000, list_record({9})}}}, 1, dir64);
+  std::string sub64 = encode_directory(dir64);
+  sub64.resize(2048, '\0');
+  write_component("WRDTXT00", sub64 + with_1000.substr(2048));
+  std::vector<DirEntry> top64;
+  for (std::uint32_t k = 0; k <= 64; ++k) top64.push_back({k * 10 + 10, 65535});
+  top64.back().key = 1000;
+  install_top_directory(encode_directory(top64));
+  cache_close();
+  EXPECT_EQ(Texts({1}), members(dict_lookup(10)));
+  EXPECT_EQ(kNoPage, dict_find_page(1000));
+  EXPECT_EQ(nullptr, dict_lookup(1000));
+
   // A sub-file's directory never names a further sub-file.
   std::string nested = encode_directory({{10, 65535}});
   write_component("WRDTXT00", nested);
