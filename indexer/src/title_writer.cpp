@@ -13,8 +13,8 @@ struct TitleEntry {
   std::string title;
 };
 
-std::string stored_title(const std::string& title) {
-  std::string t = title.substr(0, title.find('\0'));
+std::string stored_title(std::string_view title) {
+  std::string t(title.substr(0, title.find('\0')));
   if (t.size() > kTitleMax) t.resize(kTitleMax);
   return t;
 }
@@ -38,10 +38,17 @@ std::string encode_run(const std::vector<TitleEntry>& entries) {
 std::size_t title_group_runs(std::size_t runs) { return std::size_t{1} << (runs / 5119); }
 
 TitleFiles build_titles(const Corpus& corpus) {
+  std::vector<std::string_view> titles;
+  titles.reserve(corpus.texts.size());
+  for (const Text& text : corpus.texts) titles.push_back(text.title);
+  return build_titles(titles);
+}
+
+TitleFiles build_titles(const std::vector<std::string_view>& titles) {
   std::vector<std::vector<TitleEntry>> runs;
   std::size_t used = kTitleRunBytes;  // bytes of the current run; full before the first
-  for (std::uint32_t t = 1; t <= corpus.text_count(); ++t) {
-    TitleEntry e{t, stored_title(corpus.texts[t - 1].title)};
+  for (std::uint32_t t = 1; t <= titles.size(); ++t) {
+    TitleEntry e{t, stored_title(titles[t - 1])};
     const std::size_t need = 6 + e.title.size() + 1;
     if (used + need > kTitleRunBytes) {
       runs.emplace_back();

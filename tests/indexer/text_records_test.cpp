@@ -223,6 +223,25 @@ TEST(Titles, EveryTextFindsItsTitleThroughTheDirectory) {
   }
 }
 
+TEST(Titles, LargeTextbasesGroupRunsAndFillTheLastGroup) {
+  // 61 titles of 126 bytes fill a run; 5119 runs and more are grouped by 2.
+  const std::string title(126, 'T');
+  const std::vector<std::string_view> titles(61 * 5119 + 1, title);
+  TitleFiles f = build_titles(titles);
+  EXPECT_EQ(5120u, u16_at(f.directory, 0));  // 5120 runs: 2 per group
+  EXPECT_EQ(2u + 4 * 2560, f.directory.size());
+  EXPECT_EQ((10 + 4 * 5120) * 2048u, f.title_file.size());
+  for (std::uint32_t t : {1u, 61u, 62u, 122u, 123u, 61u * 5119, 61u * 5119 + 1})
+    EXPECT_EQ(title, title_of(f, t)) << t;
+  // Fewer runs than a whole last group: the group is filled with a run of
+  // its own, so that the lookup finds every run of it in the file.
+  const std::vector<std::string_view> odd(61 * 5120 + 1, title);
+  f = build_titles(odd);
+  EXPECT_EQ(5122u, u16_at(f.directory, 0));
+  EXPECT_EQ(title, title_of(f, 61 * 5120 + 1));
+  EXPECT_EQ("<not found>", title_of(f, 61 * 5120 + 2));
+}
+
 TEST(Titles, NoTextsGiveAnEmptyDirectory) {
   const TitleFiles f = build_titles(corpus_of(0));
   EXPECT_EQ(std::string(2, '\0'), f.directory);

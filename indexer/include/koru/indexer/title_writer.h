@@ -20,6 +20,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "koru/indexer/corpus.h"
 
@@ -37,6 +39,8 @@ struct TitleFiles {
 
 // Throws IndexError when the titles need more runs than segments number.
 TitleFiles build_titles(const Corpus& corpus);
+// The same from the titles alone: TITLES[t - 1] is the title of text t.
+TitleFiles build_titles(const std::vector<std::string_view>& titles);
 
 // Runs per title group for B runs.
 std::size_t title_group_runs(std::size_t runs);
