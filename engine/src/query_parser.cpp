@@ -291,6 +291,34 @@ void resolve(QueryNode& node) {
 
 std::uint16_t query_error() { return g_error; }
 
+const char* query_error_message(std::uint16_t code) {
+  switch (code) {
+    case kErrWildcardInTerm: return "wildcard character in an \"&\" word or a quoted term";
+    case kErrAmpersandAlone: return "\"&\" without a word";
+    case kErrEmptyTerm: return "empty term";
+    case kErrOrFirst: return "OR without a term before it";
+    case kErrOrFirstInGroup: return "OR without a term before it, inside a group";
+    case kErrOperatorAfterOperator: return "AND or OR after another operator";
+    case kErrCloseWithoutOpen: return "\")\" without \"(\"";
+    case kErrCloseAfterAnd: return "\")\" after AND";
+    case kErrCloseAfterOr: return "\")\" after OR";
+    case kErrCloseAfterNot: return "\")\" after NOT";
+    case kErrNoTerm: return "no term in the query";
+    case kErrEndsWithOr: return "query ends with OR";
+    case kErrUnclosedGroup: return "unclosed \"(\"";
+    case kErrEndsWithNot: return "query ends with NOT";
+    case kErrBadSavedNumber: return "malformed number in braces, or a stray \"}\"";
+    case kErrNoSuchSaved: return "number in braces beyond the saved searches";
+    case kErrWildcardInPrefixField: return "wildcard word in a field of prefixed words";
+    case kErrBadProximity: return "malformed proximity specification";
+    case kErrProximityPlacement: return "proximity operator not between two words";
+    case kErrProximityNotAllowed: return "proximity not allowed in this field";
+    case kErrBadDate: return "malformed date range";
+    case kErrBadNumericRange: return "malformed numeric range";
+    default: return nullptr;
+  }
+}
+
 void query_set_wildcard_expander(WildcardExpander expand) { g_expand = expand; }
 
 void query_set_saved_search_count(std::uint16_t count) {

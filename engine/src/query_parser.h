@@ -42,6 +42,10 @@ enum QueryError : std::uint16_t {
 // The last error code (0 = none); cleared when the next token is read.
 std::uint16_t query_error();
 
+// A short English description of CODE for people ("unclosed \"(\""), or
+// nullptr for a code the parser never reports.
+const char* query_error_message(std::uint16_t code);
+
 // The outcome of query_check: CODE 0 when the query is well formed, else
 // the error and the byte position where the faulty token begins.
 struct QueryCheck {

@@ -248,8 +248,15 @@ TEST_F(QueryParserTest, CheckReportsEveryErrorWithItsPosition) {
     EXPECT_EQ(c.code, query_error()) << '"' << c.query << '"';
     if (c.code != 0) {
       EXPECT_EQ(c.position, r.position) << '"' << c.query << '"';
+      EXPECT_NE(nullptr, query_error_message(c.code)) << c.code;
     }
   }
+}
+
+TEST_F(QueryParserTest, OnlyTheParsersCodesHaveMessages) {
+  EXPECT_EQ(nullptr, query_error_message(0));
+  EXPECT_EQ(nullptr, query_error_message(2006));
+  EXPECT_STREQ("unclosed \"(\"", query_error_message(2030));
 }
 
 TEST_F(QueryParserTest, CheckCleansTheQueryInPlace) {
