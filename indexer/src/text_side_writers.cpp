@@ -113,6 +113,8 @@ class PreloadWriter : public ComponentWriter {
   std::string_view name() const override { return "start-up tables"; }
   void write(BuildContext& ctx, TextbaseOutput& out) override {
     const PreloadSections& s = ctx.preload;
+    if (ctx.corpus.fields.highest_defined() == 0)
+      ctx.tell("no field is defined: start-up will find the header's highest field number wanting");
     out.write(velt::kCompPreload, 0, build_preload(ctx.corpus, {s.a, s.b, s.c, s.d, s.e}));
   }
 };
