@@ -109,11 +109,13 @@ std::int32_t resultlist_combine(SetOp f, std::int32_t p, std::int32_t q, bool co
   ResultSlot* ps = resultlist_find(p);
   ResultSlot* qs = resultlist_find(q);
   if (ps == nullptr || qs == nullptr) return kListEmpty;
-  ContentsList* contents = contents_merge(ps->contents, keep_q_terms ? qs->contents : nullptr);
+  const bool same = ps == qs;
+  // A list combined with itself brings its terms once.
+  ContentsList* contents =
+      contents_merge(ps->contents, keep_q_terms && !same ? qs->contents : nullptr);
   if (!consume)
     return resultlist_register(ps->textbase, f(fresh_copy(ps->bitmap), fresh_copy(qs->bitmap)),
                                contents);
-  const bool same = ps == qs;
   ResultSlot pt = vacate(ps);
   ResultSlot qt = same ? ResultSlot{} : vacate(qs);
   Bitmap* a = unshared(pt.bitmap);

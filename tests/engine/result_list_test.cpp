@@ -312,6 +312,7 @@ TEST_F(ResultListTest, AListCombinedWithItself) {
   const std::int32_t same = VELT_resultlist_and(p, p, 1);
   EXPECT_FALSE(alive(p));
   EXPECT_EQ(texts_of(same), (Texts{4, 8}));
+  EXPECT_EQ(words_of(same), Words{"x"}) << "its terms once";
   const std::int32_t q = VELT_resultlist_copy(same);
   EXPECT_EQ(VELT_resultlist_not(same, same, 1), kListEmpty);
   EXPECT_FALSE(alive(same));
