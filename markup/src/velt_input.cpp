@@ -90,6 +90,13 @@ std::string VeltInput::ReadUntil(std::string_view s, bool consume) {
   return Result(rest.substr(0, at));
 }
 
+std::string VeltInput::ReadUntilAny(std::string_view set) {
+  std::string_view rest(m_pPos, m_nRemaining);
+  std::size_t at = std::min(rest.find_first_of(set), rest.size());
+  Skip(at);
+  return Result(rest.substr(0, at));
+}
+
 bool VeltInput::ReadValue(std::string& value, bool quoted_only) {
   char quote = PeekChar();
   if (m_nRemaining > 0 && (quote == '"' || quote == '\'')) {

@@ -60,6 +60,7 @@ int VeltParseHTMLFile::Parse(VeltInput& in) {
     }
     input->Skip(1);
     if (input->LookingAt("!--")) result = ParseComment(*input);
+    else if (input->PeekChar() == '!' || input->PeekChar() == '?') result = ParseDeclaration(*input);
     else if (input->PeekChar() != '/') result = ParseStartTag(*input);
     else result = ParseEndTag(*input);
     if (result != kGoOn) return result;
@@ -78,6 +79,21 @@ int VeltParseHTMLFile::ParseComment(VeltTaggedInput& input) {
   }
   WriteTakenSpace(input);
   OnComment(*comment);
+  return m_bStop ? 1 : kGoOn;
+}
+
+// "<!DOCTYPE html>", "<?xml ...?>": no element, so nothing enters the
+// open-tag record and nothing breaks a paragraph; as in HTML it ends at the
+// first ">" and is copied as it stands.
+int VeltParseHTMLFile::ParseDeclaration(VeltTaggedInput& input) {
+  std::string text = input.ReadUntilAny(">");
+  if (input.AtEnd()) {
+    Report("Declaration has no ending\n");
+    return 0;
+  }
+  input.Skip(1);
+  WriteTakenSpace(input);
+  if (OutputOn()) m_pOutput->Write("<" + text + ">");
   return m_bStop ? 1 : kGoOn;
 }
 

@@ -27,24 +27,46 @@ std::unique_ptr<VeltTag> VeltTag::ReadTag(VeltTaggedInput& input, std::uint32_t 
   tag->m_bEmpty = empty;
   input.SkipSpace();
   while (input.PeekChar() != '>') {
+    if (input.AtEnd()) {
+      platform::trace("Error reading attribute for tag %s\n", tag->m_strName.c_str());
+      return nullptr;
+    }
     if (input.PeekChar() == '/') {
       tag->m_bEmpty = true;
       input.Skip(1);
-    } else {
-      std::string attr = input.ReadUntil('=', true);
-      if (attr.empty()) {
-        platform::trace("Error reading attribute for tag %s\n", tag->m_strName.c_str());
-        return nullptr;
-      }
-      std::string value;
-      if (!input.ReadValue(value, false)) {
-        platform::trace("Error in attribute %s value for tag %s\n", attr.c_str(),
-                        tag->m_strName.c_str());
-        return nullptr;
-      }
-      tag->SetAttribute(std::move(attr), std::move(value));
-      tag->m_bEmpty = false;  // an attribute after a "/" cancels it
+      input.SkipSpace();
+      continue;
     }
+    // A "=" where a name should begin is part of the name, as in HTML; any
+    // other name ends at space, "=", "/" or ">", so a valueless attribute
+    // never reaches past its tag.
+    std::string attr;
+    if (input.PeekChar() == '=') {
+      attr = "=";
+      input.Skip(1);
+    }
+    attr += input.ReadUntilAny(" \n\r\t=/>");
+    input.SkipSpace();
+    if (input.PeekChar() != '=') {
+      tag->Store(std::move(attr), std::string(), true);
+    } else {
+      input.Skip(1);
+      input.SkipSpace();
+      std::string value;
+      char quote = input.PeekChar();
+      if (!input.AtEnd() && (quote == '"' || quote == '\'')) {
+        if (!input.ReadValue(value, true)) {
+          platform::trace("Error in attribute %s value for tag %s\n", attr.c_str(),
+                          tag->m_strName.c_str());
+          return nullptr;
+        }
+      } else {
+        // Unquoted values end only at space or ">": "a.cgi?x=1" is one value.
+        value = input.ReadUntilAny(" \n\r\t>");
+      }
+      tag->Store(std::move(attr), std::move(value), false);
+    }
+    tag->m_bEmpty = false;  // an attribute after a "/" cancels it
     input.SkipSpace();
   }
   input.Skip(1);
@@ -53,9 +75,10 @@ std::unique_ptr<VeltTag> VeltTag::ReadTag(VeltTaggedInput& input, std::uint32_t 
 
 std::string VeltTag::GetText() const {
   std::string text = "<" + m_strName;
-  for (const auto& [name, value] : m_arrAttributes) {
+  for (const auto& [name, value, bare] : m_arrAttributes) {
     text += ' ';
     text += name;
+    if (bare) continue;
     text += "=\"";
     // The value may hold a double quote (read from single quotes); written
     // raw it would end the value early and turn the rest into markup.
@@ -74,9 +97,9 @@ std::size_t VeltTag::GetAttributes(std::vector<std::string>& names,
                                    std::vector<std::string>& values) const {
   names.clear();
   values.clear();
-  for (const auto& [name, value] : m_arrAttributes) {
-    names.push_back(name);
-    values.push_back(value);
+  for (const Attribute& a : m_arrAttributes) {
+    names.push_back(a.name);
+    values.push_back(a.value);
   }
   return m_arrAttributes.size();
 }
@@ -87,13 +110,23 @@ bool VeltTag::HasAttribute(std::string_view name) const {
 
 std::string VeltTag::GetAttribute(std::string_view name) const {
   auto it = m_mapAttributes.find(std::string(name));
-  return it == m_mapAttributes.end() ? std::string() : m_arrAttributes[it->second].second;
+  return it == m_mapAttributes.end() ? std::string() : m_arrAttributes[it->second].value;
 }
 
 void VeltTag::SetAttribute(std::string name, std::string value) {
+  Store(std::move(name), std::move(value), false);
+}
+
+void VeltTag::SetBareAttribute(std::string name) { Store(std::move(name), std::string(), true); }
+
+void VeltTag::Store(std::string name, std::string value, bool bare) {
   auto [it, inserted] = m_mapAttributes.try_emplace(name, m_arrAttributes.size());
-  if (inserted) m_arrAttributes.emplace_back(std::move(name), std::move(value));
-  else m_arrAttributes[it->second].second = std::move(value);
+  if (inserted) {
+    m_arrAttributes.push_back({std::move(name), std::move(value), bare});
+  } else {
+    m_arrAttributes[it->second].value = std::move(value);
+    m_arrAttributes[it->second].bare = bare;
+  }
 }
 
 }  // namespace koru::markup

@@ -59,10 +59,16 @@ TEST(HtmlParse, WithoutSpecialTagsEveryElementHasContentAndBreaksParagraphs) {
   EXPECT_EQ(p.words[2].paragraph, p.words[1].paragraph + 1);
 }
 
-TEST(HtmlParse, DeclarationIsReadAsATagWhoseNameBeginsWithBang) {
+TEST(HtmlParse, DeclarationsAreCopiedAndOpenNoElement) {
   CopyParser p;
-  ASSERT_EQ(p.ParseBuffer("<!DOCTYPE html><p class=a>x</p>"), 1);
-  EXPECT_EQ(p.Copy(), "<!doctype html><p class=\"a\">x</p></!doctype>");
+  ASSERT_EQ(p.ParseBuffer("<?xml version=\"1.0\"?>\n<!DOCTYPE html PUBLIC \"-//x\">\n"
+                          "<HTML><td nowrap>x</td></html>"),
+            1);
+  EXPECT_EQ(p.Copy(),
+            "<?xml version=\"1.0\"?>\n<!DOCTYPE html PUBLIC \"-//x\">\n"
+            "<html><td nowrap>x</td></html>");
+  EXPECT_EQ(p.start_tags, 2);
+  EXPECT_EQ(p.end_tags, (std::vector<std::string>{"td", "html"}));
 }
 
 TEST(HtmlParse, SyntaxErrorsStopTheParseWithAMessage) {
@@ -76,6 +82,7 @@ TEST(HtmlParse, SyntaxErrorsStopTheParseWithAMessage) {
       {"<p>a<p x='b>c", "Error in tag reading from HTML file", "<p>a"},
       {"<p>a</>b", "Error in end tag name", "<p>a"},
       {"<p>a</", "Error in end tag name", "<p>a"},
+      {"<p>a<!DOCTYPE html", "Declaration has no ending", "<p>a"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);

@@ -60,16 +60,36 @@ TEST(VeltTag, SlashBeforeCloseMakesTheTagEmpty) {
   }
 }
 
-TEST(VeltTag, AttributeRulesOfTheContract) {
-  // A space before "=" stays in the name; a repeated name keeps its last value.
-  auto tag = Read("td align =\"x\" w=1 w=2>");
-  ASSERT_TRUE(tag);
-  EXPECT_EQ(tag->GetAttribute("align "), "x");
+TEST(VeltTag, AttributesAreReadAsHtmlReadsThem) {
+  struct Case {
+    const char* text;
+    const char* written;  // GetText of what was read
+    const char* rest;     // what the input holds after the tag
+  } cases[] = {
+      // Space around "=" belongs to neither name nor value.
+      {"td align = \"x\" w=1 w=2>", "<td align=\"x\" w=\"2\">", ""},
+      // A valueless attribute ends at its tag, whatever comes later.
+      {"td nowrap>Hi</td><a href=\"x\">", "<td nowrap>", "Hi</td><a href=\"x\">"},
+      {"input checked disabled/>t", "<input checked disabled/>", "t"},
+      {"option selected value=2>", "<option selected value=\"2\">", ""},
+      // Unquoted values run to a space or ">", query strings included.
+      {"a href=find.cgi?q=a+b(1),c|d*>x", "<a href=\"find.cgi?q=a+b(1),c|d*\">", "x"},
+      {"a href=x/y/ title=t>", "<a href=\"x/y/\" title=\"t\">", ""},
+      {"a b= >", "<a b=\"\">", ""},
+      {"a =x>", "<a =x>", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    VeltTaggedInput in;
+    auto tag = Read(c.text, kTagLowerCase, &in);
+    ASSERT_TRUE(tag);
+    EXPECT_EQ(tag->GetText(), c.written);
+    EXPECT_EQ(in.ReadUntil('\0', false), c.rest);
+  }
+  auto tag = Read("td nowrap w=2>");
+  EXPECT_TRUE(tag->HasAttribute("nowrap"));
+  EXPECT_EQ(tag->GetAttribute("nowrap"), "");
   EXPECT_EQ(tag->GetAttribute("w"), "2");
-  // An attribute without "=" reaches to the next "=" further on.
-  auto swallow = Read("td nowrap>Hi</td><a href=\"x\">");
-  ASSERT_TRUE(swallow);
-  EXPECT_EQ(swallow->GetAttribute("nowrap>Hi</td><a href"), "x");
 }
 
 TEST(VeltTag, MalformedTagsGiveNoneWithATraceLine) {

@@ -40,6 +40,9 @@ class VeltInput {
   std::string PeekWord() const;
   std::string ReadUntil(char c, bool consume);
   std::string ReadUntil(std::string_view s, bool consume);
+  // The bytes before the first byte of SET (or the whole rest); the position
+  // stops at that byte. Does not skip space.
+  std::string ReadUntilAny(std::string_view set);
   // A quoted value (either quote kind) or, unless QUOTED_ONLY, a word.
   bool ReadValue(std::string& value, bool quoted_only);
   void SetLowerCase(bool on) { m_bLowerCase = on; }

@@ -43,6 +43,7 @@ class VeltParseHTMLFile : public VeltParseTaggedFile {
  private:
   // The loop's items; each returns -1 to go on, else the result of Parse.
   int ParseComment(VeltTaggedInput& input);
+  int ParseDeclaration(VeltTaggedInput& input);
   int ParseStartTag(VeltTaggedInput& input);
   int ParseEndTag(VeltTaggedInput& input);
   void WriteTakenSpace(VeltTaggedInput& input);

@@ -23,11 +23,15 @@ class VeltTag {
   virtual ~VeltTag() = default;
 
   // Reads a start tag with the input just after its "<". FLAGS: kTagLowerCase
-  // lower-cases the name. None (with a trace line) when the tag is malformed.
+  // lower-cases the name. Attributes are read as HTML reads them: a name runs
+  // to a space, "=", "/" or ">"; a value is quoted, or runs to a space or
+  // ">"; an attribute without "=" has no value ("<td nowrap>"). None (with a
+  // trace line) when the tag is malformed.
   static std::unique_ptr<VeltTag> ReadTag(VeltTaggedInput& input, std::uint32_t flags);
 
   // The tag written back: attributes in their source order, each value in
-  // double quotes with any double quote inside written as "&quot;".
+  // double quotes with any double quote inside written as "&quot;"; an
+  // attribute read without a value is written bare.
   virtual std::string GetText() const;
   // Empties NAMES and VALUES, appends every pair; returns the number of pairs.
   virtual std::size_t GetAttributes(std::vector<std::string>& names,
@@ -41,11 +45,20 @@ class VeltTag {
   std::string GetAttribute(std::string_view name) const;
   // A repeated name keeps its first place and takes the last value.
   void SetAttribute(std::string name, std::string value);
+  // An attribute without a value ("nowrap"); it reads as the empty value.
+  void SetBareAttribute(std::string name);
 
  private:
   std::string m_strName;
   bool m_bEmpty = false;
-  std::vector<std::pair<std::string, std::string>> m_arrAttributes;  // source order
+  struct Attribute {
+    std::string name;
+    std::string value;
+    bool bare = false;  // read without "=": written without a value
+  };
+  void Store(std::string name, std::string value, bool bare);
+
+  std::vector<Attribute> m_arrAttributes;  // source order
   std::unordered_map<std::string, std::size_t> m_mapAttributes;      // name -> index
 };
 
