@@ -4,7 +4,7 @@
 //
 // Record, little-endian: u32 total length (this field included), i32
 // textbase handle, the terms in chain order (i32 type, u8 field, then for
-// word types u16 length and the word's bytes, for proximity the u32 spec),
+// word types u16 length and the word's bytes, for proximity its u32 value),
 // i32 0 ending the terms, u32 length of the chunk dump, the chunk dump. The
 // parent and the field mask are not kept: a loaded list has every field bit.
 #pragma once

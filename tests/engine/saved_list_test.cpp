@@ -69,10 +69,10 @@ std::vector<Term> terms_of(std::int32_t h) {
 
 std::string bytes_of(std::string_view s) { return std::string(s); }
 
-const std::uint32_t kSpec = proximity_spec(4, kUnitSentence, kFirstBefore);
+const std::uint32_t kProximity = proximity_spec(4, kUnitSentence, kFirstBefore);
 const std::vector<Term> kTerms = {
     {kNodeWord, 2, "cat"},
-    {kNodeProximity, 0, "", kSpec},
+    {kNodeProximity, 0, "", kProximity},
     {kNodeQuoted, 0, "a\xA0" "b"},
     {kNodeWildcard, 1, "do*"},
 };
@@ -118,7 +118,7 @@ TEST_F(SavedListTest, RecordLayout) {
   put_u32(want, 71);
   put_u32(want, 5);
   put_u32(want, 8), put_u8(want, 2), put_u16(want, 3), want += "cat";
-  put_u32(want, 11), put_u8(want, 0), put_u32(want, kSpec);
+  put_u32(want, 11), put_u8(want, 0), put_u32(want, kProximity);
   put_u32(want, 12), put_u8(want, 0), put_u16(want, 3), want += "a\xA0" "b";
   put_u32(want, 6), put_u8(want, 1), put_u16(want, 3), want += "do*";
   put_u32(want, 0);
