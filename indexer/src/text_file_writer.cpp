@@ -20,33 +20,39 @@ std::size_t readable_text_length(std::string_view stored) {
   return std::min(end, page_start + kLastPageReach);
 }
 
-std::vector<TextFile> build_text_files(const Corpus& corpus, const MessageSink& message) {
+std::uint32_t text_file_count(const Corpus& corpus) {
   const std::uint32_t count = corpus.text_count();
   if (count > kMaxTextNumber)
     throw IndexError(std::to_string(count) + " texts: the text files hold at most " +
                      std::to_string(kMaxTextNumber));
-  std::vector<TextFile> files;
-  for (std::uint32_t f = 0; f * kTextsPerFile <= count; ++f) {
-    TextFile file{f, std::string(kLocationDirectoryBytes, '\0')};
-    const std::uint32_t first = std::max<std::uint32_t>(1, f * kTextsPerFile);
-    const std::uint32_t last = std::min(count, (f + 1) * kTextsPerFile - 1);
-    for (std::uint32_t t = first; t <= last; ++t) {
-      const Text& text = corpus.texts[t - 1];
-      const std::size_t length = readable_text_length(text.stored);
-      if (length < text.stored.size() && message)
-        message("text " + std::to_string(t) + " (" + text.source + ") is stored up to byte " +
-                std::to_string(length) + " of " + std::to_string(text.stored.size()) +
-                ": its pages could not be cut further");
-      const std::size_t unit = file.bytes.size() / kTextAlignment;
-      velt::encode_u16(reinterpret_cast<unsigned char*>(file.bytes.data()) + 2 * (t % kTextsPerFile),
-                       static_cast<std::uint16_t>(unit));
-      file.bytes.append(text.stored, 0, length);
-      file.bytes.push_back('\0');
-      file.bytes.resize((file.bytes.size() + kTextAlignment - 1) / kTextAlignment * kTextAlignment,
-                        '\0');
-    }
-    files.push_back(std::move(file));
+  return count / kTextsPerFile + 1;
+}
+
+TextFile build_text_file(const Corpus& corpus, std::uint32_t f, const MessageSink& message) {
+  TextFile file{f, std::string(kLocationDirectoryBytes, '\0')};
+  const std::uint32_t first = std::max<std::uint32_t>(1, f * kTextsPerFile);
+  const std::uint32_t last = std::min(corpus.text_count(), (f + 1) * kTextsPerFile - 1);
+  for (std::uint32_t t = first; t <= last; ++t) {
+    const Text& text = corpus.texts[t - 1];
+    const std::size_t length = readable_text_length(text.stored);
+    if (length < text.stored.size() && message)
+      message("text " + std::to_string(t) + " (" + text.source + ") is stored up to byte " +
+              std::to_string(length) + " of " + std::to_string(text.stored.size()) +
+              ": its pages could not be cut further");
+    const std::size_t unit = file.bytes.size() / kTextAlignment;
+    velt::encode_u16(reinterpret_cast<unsigned char*>(file.bytes.data()) + 2 * (t % kTextsPerFile),
+                     static_cast<std::uint16_t>(unit));
+    file.bytes.append(text.stored, 0, length);
+    file.bytes.push_back('\0');
+    file.bytes.resize((file.bytes.size() + kTextAlignment - 1) / kTextAlignment * kTextAlignment, '\0');
   }
+  return file;
+}
+
+std::vector<TextFile> build_text_files(const Corpus& corpus, const MessageSink& message) {
+  std::vector<TextFile> files;
+  for (std::uint32_t f = 0, n = text_file_count(corpus); f < n; ++f)
+    files.push_back(build_text_file(corpus, f, message));
   return files;
 }
 

@@ -33,8 +33,8 @@ class TextFilesWriter : public ComponentWriter {
  public:
   std::string_view name() const override { return "texts"; }
   void write(BuildContext& ctx, TextbaseOutput& out) override {
-    for (const TextFile& f : build_text_files(ctx.corpus, ctx.message))
-      out.write(velt::kCompText, f.number, f.bytes);
+    for (std::uint32_t f = 0, n = text_file_count(ctx.corpus); f < n; ++f)
+      out.write(velt::kCompText, f, build_text_file(ctx.corpus, f, ctx.message).bytes);
   }
 };
 

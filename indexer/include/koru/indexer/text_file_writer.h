@@ -53,8 +53,14 @@ struct TextFile {
 // NUL, cut where no page cut is in reach. Equal to STORED.size() when all.
 std::size_t readable_text_length(std::string_view stored);
 
-// Throws IndexError when the corpus has more texts than the files number.
-// Texts stored shorter than given are told to MESSAGE.
+// Number of text files the corpus needs. Throws IndexError when it has more
+// texts than the files number.
+std::uint32_t text_file_count(const Corpus& corpus);
+
+// Text file NUMBER; texts stored shorter than given are told to MESSAGE.
+TextFile build_text_file(const Corpus& corpus, std::uint32_t number, const MessageSink& message = {});
+
+// Every text file (a textbase writer takes them one at a time instead).
 std::vector<TextFile> build_text_files(const Corpus& corpus, const MessageSink& message = {});
 
 }  // namespace koru::indexer
