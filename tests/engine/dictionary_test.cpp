@@ -411,7 +411,7 @@ TEST_F(InvertedIndexTest, LooksUpKeysAcrossPagesAndFollowsContinuedRecords) {
   EXPECT_EQ(1u, dict_position().directory_index);
 
   // Walking on from the last entry: the chain ends with the directory.
-  dict_lookup(400);
+  bitmap_free(dict_lookup(400));
   EXPECT_TRUE(dict_next_entry().empty());
 }
 
