@@ -1,6 +1,7 @@
 #include "koru/indexer/textbase_writer.h"
 
 #include "koru/indexer/paged_index.h"
+#include "koru/indexer/tokenizer.h"
 #include "koru/indexer/word_list_writer.h"
 
 namespace koru::indexer {
@@ -38,6 +39,17 @@ class NumericIndexWriter : public ComponentWriter {
   }
 };
 
+void report_skipped_words(const Corpus& corpus, const MessageSink& message) {
+  if (!message) return;
+  for (std::uint32_t t = 1; t <= corpus.text_count(); ++t) {
+    const Text& text = corpus.texts[t - 1];
+    if (text.skipped_long_words == 0) continue;
+    message("text " + std::to_string(t) + (text.source.empty() ? "" : " (" + text.source + ")") + ": " +
+            std::to_string(text.skipped_long_words) + " words longer than " +
+            std::to_string(kMaxWordLength) + " bytes left out of the dictionary");
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<ComponentWriter> make_word_list_writer() { return std::make_unique<WordListWriter>(); }
@@ -69,6 +81,9 @@ BuildResult write_textbase(const Corpus& corpus, const std::string& destination,
   try {
     if (layout.record_limit + 8 > std::min(layout.page_bytes, kMaxPageBytes))
       throw IndexError("posting records must fit a page with its count and one entry");
+    if (corpus.name.empty() || corpus.name.size() > velt::kTextbaseNameMax)
+      throw IndexError("the textbase name must have 1 to 8 characters");
+    report_skipped_words(corpus, message);
     TextbaseOutput output(destination);
     BuildContext ctx{corpus, layout, message, Vocabulary::build(corpus, layout.record_limit, message), {}};
     for (const auto& w : writers) {

@@ -152,6 +152,18 @@ TEST(TextbaseWriter, BadDocumentsAreIndexedWithinTheLimits) {
                                  [&](std::string_view m) { messages.emplace_back(m); });
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(c.texts.back().skipped_long_words, 2u);
+  ASSERT_FALSE(messages.empty());
+  EXPECT_NE(messages.back().find("text 4: 2 words longer than 50 bytes"), std::string::npos) << messages.back();
+}
+
+TEST(TextbaseWriter, RefusesANameTheFileLayerCannotUse) {
+  koru::testing::TempDir tmp;
+  for (const char* name : {"", "NINECHARS"}) {
+    Corpus c = small_corpus(1);
+    c.name = name;
+    EXPECT_FALSE(write_textbase(c, (tmp.path() / "x").string()).ok) << name;
+  }
+  EXPECT_FALSE(fs::exists(tmp.path() / "x"));
 }
 
 }  // namespace
