@@ -35,7 +35,7 @@ struct QueryNode {
   Handle text = 0;
   // By type: word identifier (8, 12); handle of the zero-terminated,
   // ascending identifier list (6, 7; 0 when nothing was expanded); saved
-  // search number (9); proximity spec (11); first date in bits 0-15 and
+  // search number (9); proximity value (11); first date in bits 0-15 and
   // last date in bits 16-31 (14).
   std::uint32_t value = 0;
   QueryNode* next = nullptr;
@@ -63,19 +63,19 @@ constexpr bool node_is_word(std::int32_t type) {
   return type == kNodeWildcard || type == kNodeWord || type == kNodeQuoted;
 }
 
-// Proximity spec: bits 0-10 distance n + 1, bits 11-13 unit, bits 14-15
+// Proximity value: bits 0-10 distance n + 1, bits 11-13 unit, bits 14-15
 // direction.
 enum ProximityUnit : std::uint32_t { kUnitField = 1, kUnitParagraph = 2, kUnitSentence = 3, kUnitWord = 4 };
 enum ProximityDirection : std::uint32_t { kEitherOrder = 0, kFirstBefore = 1, kSecondBefore = 2 };
 constexpr std::uint32_t kMaxProximityDistance = 2046;
 
-constexpr std::uint32_t proximity_spec(std::uint32_t distance_field, std::uint32_t unit,
+constexpr std::uint32_t proximity_value(std::uint32_t distance_field, std::uint32_t unit,
                                        std::uint32_t direction) {
   return (distance_field & 0x7FF) | ((unit & 7) << 11) | ((direction & 3) << 14);
 }
-constexpr std::uint32_t proximity_distance(std::uint32_t spec) { return spec & 0x7FF; }
-constexpr std::uint32_t proximity_unit(std::uint32_t spec) { return (spec >> 11) & 7; }
-constexpr std::uint32_t proximity_direction(std::uint32_t spec) { return (spec >> 14) & 3; }
+constexpr std::uint32_t proximity_distance(std::uint32_t value) { return value & 0x7FF; }
+constexpr std::uint32_t proximity_unit(std::uint32_t value) { return (value >> 11) & 7; }
+constexpr std::uint32_t proximity_direction(std::uint32_t value) { return (value >> 14) & 3; }
 
 // Dates of a type-14 node (packed day + month * 32 + year * 512).
 constexpr std::uint32_t date_pair(std::uint16_t first, std::uint16_t last) {

@@ -1,5 +1,5 @@
 // The query parser: tokens and node types, folding and trimming of words,
-// field prefixes, proximity specs, dates, numeric ranges, saved-search
+// field prefixes, proximity operators, dates, numeric ranges, saved-search
 // numbers, every error code, and hostile query strings.
 #include "query_parser.h"
 
@@ -149,9 +149,9 @@ TEST_F(QueryParserTest, FoldsAndTrimsWords) {
   }
 }
 
-TEST_F(QueryParserTest, ProximitySpecs) {
+TEST_F(QueryParserTest, ProximityOperators) {
   struct Case {
-    const char* spec;
+    const char* written;
     std::uint32_t distance, unit, direction;
   } cases[] = {
       {"/3w", 4, kUnitWord, 0},       {"/+0s", 1, kUnitSentence, 1},
@@ -159,12 +159,12 @@ TEST_F(QueryParserTest, ProximitySpecs) {
       {"/f1+", 2, kUnitField, 1},
   };
   for (const Case& c : cases) {
-    std::vector<Token> got = tokens(std::string("a ") + c.spec + " b");
-    ASSERT_EQ(4u, got.size()) << c.spec;
-    ASSERT_EQ(kNodeProximity, got[1].type) << c.spec;
-    EXPECT_EQ(c.distance, proximity_distance(got[1].value)) << c.spec;
-    EXPECT_EQ(c.unit, proximity_unit(got[1].value)) << c.spec;
-    EXPECT_EQ(c.direction, proximity_direction(got[1].value)) << c.spec;
+    std::vector<Token> got = tokens(std::string("a ") + c.written + " b");
+    ASSERT_EQ(4u, got.size()) << c.written;
+    ASSERT_EQ(kNodeProximity, got[1].type) << c.written;
+    EXPECT_EQ(c.distance, proximity_distance(got[1].value)) << c.written;
+    EXPECT_EQ(c.unit, proximity_unit(got[1].value)) << c.written;
+    EXPECT_EQ(c.direction, proximity_direction(got[1].value)) << c.written;
   }
   // Allowed in a PROXIMITY field even without FULLTEXT's field 0.
   EXPECT_EQ(kNodeProximity, tokens("a /3w b", 1)[1].type);
