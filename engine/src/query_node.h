@@ -69,7 +69,7 @@ enum ProximityUnit : std::uint32_t { kUnitField = 1, kUnitParagraph = 2, kUnitSe
 enum ProximityDirection : std::uint32_t { kEitherOrder = 0, kFirstBefore = 1, kSecondBefore = 2 };
 constexpr std::uint32_t kMaxProximityDistance = 2046;
 
-constexpr std::uint32_t proximity_value(std::uint32_t distance_field, std::uint32_t unit,
+constexpr std::uint32_t proximity_spec(std::uint32_t distance_field, std::uint32_t unit,
                                        std::uint32_t direction) {
   return (distance_field & 0x7FF) | ((unit & 7) << 11) | ((direction & 3) << 14);
 }

@@ -212,7 +212,7 @@ bool read_proximity(std::string_view q, std::size_t& pos, QueryNode& node) {
   if (!allowed) return fail(kErrProximityNotAllowed);
   node.type = kNodeProximity;
   if (at(q, pos) == '^') {
-    node.value = proximity_value(1, kUnitWord, kFirstBefore);
+    node.value = proximity_spec(1, kUnitWord, kFirstBefore);
     ++pos;
     return true;
   }
@@ -248,7 +248,7 @@ bool read_proximity(std::string_view q, std::size_t& pos, QueryNode& node) {
   const bool finished = end == 0 || end == ' ' || end == '\n' || end == '\r';
   pos = i;
   if (!finished || unit == 0 || !distance) return fail(kErrBadProximity);
-  node.value = proximity_value(*distance + 1, unit, direction);
+  node.value = proximity_spec(*distance + 1, unit, direction);
   return true;
 }
 
