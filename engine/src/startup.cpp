@@ -6,6 +6,7 @@
 
 #include "cache.h"
 #include "definition.h"
+#include "dict_tables.h"
 #include "engine_state.h"
 #include "files.h"
 #include "koru/platform/fs.h"
@@ -56,6 +57,8 @@ std::int32_t engine_init(const char* definition_path, const VELT_CALLBACKS* call
   // Starting again without a shutdown ends the earlier run first.
   if (engine_started()) engine_uninit(kTextbaseHandle);
 
+  // The word tables belong to the textbase of the previous run.
+  dict_unload_tables();
   definition_read(*definition);
   engine_set_callbacks(*callbacks);
   files_set_location(textbase_location(textbase_path));
