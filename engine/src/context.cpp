@@ -1,0 +1,440 @@
+#include "context.h"
+
+#include <algorithm>
+#include <string>
+
+#include "chartable.h"
+#include "query_node.h"
+#include "result_list.h"
+#include "text_match.h"
+
+namespace velt {
+namespace {
+
+constexpr std::uint16_t kBlockBytes = 513;
+constexpr unsigned kFindFlags = kMatchFold | kMatchWholeWord | kMatchKeywordMarks;
+constexpr unsigned char kNbsp = 0xA0;  // a space inside a quoted term
+
+// ------------------------------------------------------------ positions
+
+// The page block holding POSITION while the object lives, locked; null
+// when none is allocated and CREATE is false.
+class Block {
+ public:
+  Block(Context* c, std::size_t position, bool create) {
+    Handle& h = c->pages[position / kContextPagePositions];
+    if (h == 0 && create) {
+      h = handle_alloc_zeroed(kBlockBytes, 1);
+      if (h != 0) handle_release_ptr(h);
+    }
+    handle_ = h;
+    if (handle_ != 0) bits_ = static_cast<unsigned char*>(handle_get_ptr(handle_));
+  }
+  ~Block() {
+    if (bits_ != nullptr) handle_release_ptr(handle_);
+  }
+  Block(const Block&) = delete;
+  Block& operator=(const Block&) = delete;
+  unsigned char* bits() const { return bits_; }
+
+ private:
+  Handle handle_ = 0;
+  unsigned char* bits_ = nullptr;
+};
+
+std::size_t byte_of(std::size_t i) { return (i / 8) % 512; }
+unsigned char bit_of(std::size_t i) { return static_cast<unsigned char>(1u << (i % 8)); }
+
+// First position from POS below LIMIT, all in the page of POS, whose bit is
+// WANTED; LIMIT when none.
+std::size_t scan_page(const Context* c, std::size_t pos, std::size_t limit, bool wanted) {
+  Block block(const_cast<Context*>(c), pos, false);
+  const unsigned char* bits = block.bits();
+  if (bits == nullptr) return wanted ? limit : pos;
+  for (; pos < limit; ++pos)
+    if (((bits[byte_of(pos)] & bit_of(pos)) != 0) == wanted) return pos;
+  return limit;
+}
+
+// --------------------------------------------------------------- terms
+
+bool is_space(unsigned char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+unsigned char at(std::string_view text, std::size_t i) {
+  return i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
+}
+
+// The keyword mark of KEYWORD at or after POS: the hit is the text after
+// it, past spaces, running over one non-word byte per 0xA0 of the keyword.
+std::size_t find_keyword(std::string_view text, std::size_t pos, std::string_view keyword,
+                         std::size_t& length) {
+  const std::string mark = std::string("\x01=") + std::string(keyword) + "\x02";
+  const std::size_t found = text.find(mark, pos);
+  if (found == std::string_view::npos) return kNoMatch;
+  std::size_t start = found + mark.size();
+  while (is_space(at(text, start))) ++start;
+  std::size_t allowance = static_cast<std::size_t>(std::count(
+      keyword.begin(), keyword.end(), static_cast<char>(kNbsp)));
+  std::size_t end = start;
+  for (unsigned char c; (c = at(text, end)) != 0; ++end) {
+    if (is_space(c) && allowance == 0) break;
+    if (!is_word_char(c) && allowance > 0) --allowance;
+  }
+  length = end - start;
+  return start;
+}
+
+// A word with spaces kept as 0xA0 may agree with more text than the
+// matcher took: letters without case, 0xA0 against a space.
+std::size_t extend_spaced(std::string_view text, std::size_t pos, std::string_view word,
+                          std::size_t length) {
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    const unsigned char w = static_cast<unsigned char>(word[i]);
+    const unsigned char t = at(text, pos + i);
+    const bool agree = (w == kNbsp && t == ' ') || (t != 0 && char_fold(w) == char_fold(t));
+    if (!agree) return length;
+  }
+  return std::max(length, word.size());
+}
+
+// ------------------------------------------------------------ proximity
+
+std::size_t skip_sequence(std::string_view text, std::size_t pos) {
+  while (pos < text.size() && text[pos] != '\x02' && text[pos] != '\0') ++pos;
+  return pos;
+}
+
+// The start of the unit holding the word at A, looking back no further
+// than S.
+std::size_t unit_start(std::string_view text, std::size_t a, std::size_t s, std::uint32_t unit) {
+  if (unit == kUnitField) {
+    while (s < text.size() && !is_word_char(at(text, s))) ++s;
+    return s;
+  }
+  std::size_t candidate = a;
+  int following = -1;
+  for (std::size_t i = a + 1; i-- > s;) {
+    const unsigned char c = at(text, i);
+    if (c == 2) {
+      while (i > s && at(text, i) != 1) --i;
+      following = 1;
+      continue;
+    }
+    if (is_word_char(c)) {
+      candidate = i;
+    } else {
+      const bool space_follows = following == ' ' || following == '\t' || following == '\n';
+      const bool stop = (unit == kUnitParagraph && c == '\n' && following == '\n') ||
+                        (unit == kUnitWord && is_space(c)) ||
+                        (unit == kUnitSentence && c == '.' && space_follows);
+      if (stop) return candidate;
+    }
+    following = c;
+  }
+  return candidate;
+}
+
+// Unit boundaries met walking from X up to and including the byte at Y (or
+// to the end of the text), counted until they exceed LIMIT.
+std::uint32_t count_boundaries(std::string_view text, std::size_t x, std::size_t y,
+                               std::uint32_t unit, std::uint32_t limit) {
+  std::uint32_t count = 0;
+  bool pending = false, backslash = false;
+  for (std::size_t i = x; i < text.size() && count <= limit; ++i) {
+    const unsigned char c = at(text, i);
+    if (c == 0) break;
+    if (c == 1) {
+      if (unit == kUnitParagraph && at(text, i + 1) == 'p') pending = true;
+      const std::size_t close = skip_sequence(text, i);
+      if (y >= i && y <= close) break;
+      i = close;
+      continue;
+    }
+    if (c == 7) {
+      if (unit == kUnitSentence) pending = true;
+    } else if (c == '\t') {
+      if (unit == kUnitWord) pending = true;
+    } else if (c == '\n' || c == ' ') {
+      if (backslash) backslash = false;
+      else if (unit == kUnitWord) pending = true;
+    } else if (c == 2 || c == '\r' || c == '{' || c == '}') {
+      backslash = false;
+    } else if (c == '\\') {
+      backslash = true;
+    } else if (is_word_char(c) && pending) {
+      ++count;
+      pending = false;
+    }
+    if (i == y) break;
+  }
+  return count;
+}
+
+// A text being marked: its bytes and its context.
+struct Target {
+  std::string_view text;
+  Context* context = nullptr;
+  bool marked = false;
+};
+
+// Marks one occurrence; an empty one marks the next line feed after it.
+void mark_occurrence(Target& t, std::size_t pos, std::size_t length) {
+  if (length == 0) {
+    for (std::size_t i = pos; i < t.text.size() && t.text[i] != '\0'; ++i) {
+      if (t.text[i] == '\x01') i = skip_sequence(t.text, i);
+      else if (t.text[i] == '\n') {
+        pos = i;
+        length = 1;
+        break;
+      }
+    }
+    if (length == 0) return;
+  }
+  if (context_mark(t.context, pos, length)) t.marked = true;
+}
+
+std::uint32_t allowed_boundaries(std::uint32_t spec) {
+  const std::uint32_t d = proximity_distance(spec);
+  const bool word = proximity_unit(spec) == kUnitWord;
+  return (word ? d > 1 : d > 0) ? d - 1 : d;
+}
+
+// Marks the occurrences of A that have a B within the allowed boundaries,
+// together with that B, here or at the start of the following page N.
+void mark_pairs(Target& here, Target* next, std::size_t s, std::size_t end, const QueryNode& a,
+                const QueryNode& b, std::uint32_t spec) {
+  const std::uint32_t unit = proximity_unit(spec);
+  const std::uint32_t e = allowed_boundaries(spec);
+  for (std::size_t p = s;;) {
+    std::size_t a_len = 0, b_len = 0;
+    const std::size_t pa = find_term(here.text, p, a, a_len);
+    if (pa == kNoMatch || pa >= end) return;
+    const std::size_t pb = find_term(here.text, unit_start(here.text, pa, s, unit), b, b_len);
+    if (pb != kNoMatch &&
+        count_boundaries(here.text, std::min(pa, pb), std::max(pa, pb), unit, e) <= e) {
+      mark_occurrence(here, pa, a_len);
+      mark_occurrence(here, pb, b_len);
+    }
+    if (next != nullptr) {
+      const std::uint32_t to_end = count_boundaries(here.text, pa, kNoMatch, unit, e);
+      if (to_end <= e) {
+        std::size_t nb_len = 0;
+        const std::size_t nb = find_term(next->text, 0, b, nb_len);
+        if (nb == kNoMatch) return;
+        if (to_end + count_boundaries(next->text, 0, nb, unit, e) <= e) {
+          mark_occurrence(here, pa, a_len);
+          mark_occurrence(*next, nb, nb_len);
+        }
+      }
+    } else if (pb == kNoMatch) {
+      return;
+    }
+    std::size_t q = pa;
+    while (is_word_char(at(here.text, q))) ++q;
+    p = std::max(q, pa + 1);
+  }
+}
+
+bool term_applies(const QueryNode& t, const ContentsList& contents, unsigned field) {
+  return t.field != 0 ? t.field == field : contents_has_field(contents, field);
+}
+
+// Marks the terms of CONTENTS in [S, END) of HERE, field FIELD. A segment
+// that runs to the end of PAGE (when given) looks into the page after it
+// for proximity pairs.
+void mark_segment(Target& here, Page* page, std::size_t s, std::size_t end, unsigned field,
+                  const ContentsList& contents) {
+  for (const QueryNode* t = contents.terms; t != nullptr;) {
+    const QueryNode* x = t->next;
+    if (t->type == kNodeProximity) {
+      t = x;
+      continue;
+    }
+    if (!term_applies(*t, contents, field)) {
+      t = x;
+      continue;
+    }
+    if (x == nullptr || x->type != kNodeProximity) {
+      for (std::size_t p = s;;) {
+        std::size_t length = 0;
+        const std::size_t found = find_term(here.text, p, *t, length);
+        if (found == kNoMatch || found >= end) break;
+        mark_occurrence(here, found, length);
+        p = std::max(found + length, found + 1);
+        if (p >= end) break;
+      }
+      t = x;
+      continue;
+    }
+    const QueryNode* u = x->next;
+    if (u == nullptr) break;
+    Target following;
+    Target* next = nullptr;
+    bool usable = true;
+    if (page != nullptr && end >= here.text.size() && page->next.location != kNoPage) {
+      Page* n = page_load(page->next);
+      if (n == nullptr || !n->text) {
+        usable = false;
+      } else {
+        if (n->context == nullptr) n->context = context_new(n->length);
+        following = {std::string_view(n->text.get(), n->length), n->context, false};
+        next = &following;
+      }
+    }
+    if (usable) {
+      const std::uint32_t order = proximity_direction(x->value);
+      if (order == kEitherOrder || order == kFirstBefore) mark_pairs(here, next, s, end, *t, *u, x->value);
+      if (order == kEitherOrder || order == kSecondBefore) mark_pairs(here, next, s, end, *u, *t, x->value);
+    }
+    t = u->next;
+  }
+}
+
+// Field number after "\x01F" at POS; the position after its closing byte.
+unsigned field_change(std::string_view text, std::size_t pos, std::size_t& after) {
+  unsigned field = 0;
+  std::size_t i = pos + 2;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    field = std::min(field * 10 + static_cast<unsigned>(text[i] - '0'), 1000u);
+  after = std::min(skip_sequence(text, i) + 1, text.size());
+  return field;
+}
+
+void mark_fields(Target& target, Page* page, const ContentsList& contents) {
+  ContentsList working = contents;  // only the mask is changed
+  for (const QueryNode* t = contents.terms; t != nullptr; t = t->next)
+    if (t->field != 0) contents_set_field(working, t->field);
+  unsigned field = 0;
+  for (std::size_t s = 0;;) {
+    std::size_t change = target.text.find("\x01" "F", s);
+    const bool last = change == std::string_view::npos;
+    if (last) change = target.text.size();
+    if (contents_has_field(working, field)) {
+      if (page != nullptr && page->context == nullptr) target.context = page->context = context_new(page->length);
+      mark_segment(target, page, s, change, field, contents);
+    }
+    if (last) return;
+    field = field_change(target.text, change, s);
+  }
+}
+
+}  // namespace
+
+// ----------------------------------------------------------- contexts
+
+Context* context_new(std::size_t n) {
+  auto* c = new Context;
+  c->length = static_cast<std::uint16_t>(std::min<std::size_t>(n, kContextMaxLength));
+  c->page_count = static_cast<std::uint16_t>(c->length / kContextPagePositions + 1);
+  return c;
+}
+
+void context_free(Context* c) {
+  if (c == nullptr) return;
+  for (Handle h : c->pages)
+    if (h != 0) handle_free(h);
+  delete c;
+}
+
+bool context_mark(Context* c, std::size_t start, std::size_t count) {
+  if (c == nullptr || start >= c->length) return false;
+  const std::size_t end = std::min<std::size_t>(c->length, start + std::min(count, std::size_t{c->length}));
+  bool any = false;
+  for (std::size_t i = start; i < end;) {
+    const std::size_t page_end = std::min(end, (i / kContextPagePositions + 1) * kContextPagePositions);
+    Block block(c, i, true);
+    if (unsigned char* bits = block.bits()) {
+      for (; i < page_end; ++i) bits[byte_of(i)] |= bit_of(i);
+      any = true;
+    }
+    i = page_end;
+  }
+  return any;
+}
+
+bool context_marked(const Context* c, std::size_t position) {
+  if (c == nullptr || position >= c->length) return false;
+  return scan_page(c, position, position + 1, true) == position;
+}
+
+bool context_next_highlight(const Context* c, std::uint16_t from, std::uint16_t& start,
+                            std::uint16_t& end) {
+  start = end = 0xFFFF;
+  if (c == nullptr || from >= c->length) return false;
+  const std::size_t length = c->length;
+  auto page_limit = [&](std::size_t i) {
+    return std::min(length, (i / kContextPagePositions + 1) * kContextPagePositions);
+  };
+  std::size_t i = from;
+  while (i < length) {
+    const std::size_t limit = page_limit(i);
+    i = scan_page(c, i, limit, true);
+    if (i < limit) break;
+  }
+  if (i >= length) return false;
+  start = static_cast<std::uint16_t>(i);
+  // A run ends at the first unmarked position; a page without a block ends
+  // it at the page's first position.
+  for (++i; i < length;) {
+    const std::size_t limit = page_limit(i);
+    const std::size_t stop = scan_page(c, i, limit, false);
+    if (stop < limit) {
+      i = stop;
+      break;
+    }
+    i = limit;
+  }
+  end = static_cast<std::uint16_t>(std::min(i, length));
+  return true;
+}
+
+Context* context_extract(const Context* c, std::uint16_t from, std::size_t count) {
+  Context* out = context_new(count);
+  const std::size_t limit = std::size_t{from} + count;
+  std::uint16_t start = 0, end = 0;
+  for (std::size_t p = from; p < 0xFFFF && context_next_highlight(c, static_cast<std::uint16_t>(p), start, end) &&
+                             start < limit;
+       p = end) {
+    context_mark(out, start - std::size_t{from}, std::min<std::size_t>(end, limit) - start);
+  }
+  return out;
+}
+
+// -------------------------------------------------------------- terms
+
+std::size_t find_term(std::string_view text, std::size_t pos, const QueryNode& term,
+                      std::size_t& length) {
+  length = 0;
+  const std::string word = node_text(term);
+  if (word.empty()) return kNoMatch;
+  const bool keyword_word = term.type == kNodeWord && word[0] == '=';
+  if (term.type == kNodeQuoted || keyword_word)
+    return find_keyword(text, pos, keyword_word ? std::string_view(word).substr(1) : word, length);
+  if (term.type != kNodeWord && term.type != kNodeWildcard) return kNoMatch;
+  const std::size_t found = text_find_word(text, pos, word, kFindFlags, length);
+  if (found != kNoMatch && term.type == kNodeWord &&
+      word.find(static_cast<char>(kNbsp)) != std::string::npos)
+    length = extend_spaced(text, found, word, length);
+  return found;
+}
+
+// -------------------------------------------------------------- marking
+
+void mark_page_hits(Page& page, const ContentsList& contents) {
+  if (!page.text) return;
+  Target target{std::string_view(page.text.get(), page.length), page.context, false};
+  mark_fields(target, &page, contents);
+  page.flags |= kPageMarked;
+}
+
+Context* mark_string(std::string_view text, std::uint8_t field, std::int32_t list) {
+  const ContentsList* contents = resultlist_contents(list);
+  if (contents == nullptr) return nullptr;
+  Target target{text, context_new(text.size()), false};
+  mark_segment(target, nullptr, 0, text.size(), field, *contents);
+  if (target.marked) return target.context;
+  context_free(target.context);
+  return nullptr;
+}
+
+}  // namespace velt
