@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "dict_tables.h"
 #include "koru/indexer/text_builder.h"
 #include "koru/indexer/text_side_writers.h"
 #include "report.h"
@@ -59,6 +60,7 @@ class Evaluate : public ::testing::Test {
     ASSERT_TRUE(r.ok) << r.error;
     const std::string def =
         (dir_.path() / "tb" / koru::indexer::definition_file_name(c)).string();
+    velt::dict_unload_tables();  // an earlier test's word list is not this one's
     const VELT_CALLBACKS none = velt::no_callbacks_record();
     ASSERT_EQ(1, velt::engine_init(def.c_str(), &none, (dir_.str() + "/tb/").c_str()));
   }

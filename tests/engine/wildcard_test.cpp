@@ -1,0 +1,268 @@
+// Wildcard expansion over the word list of indexer-written textbases: the
+// pattern summary and matcher, the words found against an independent
+// regular-expression oracle, the selection callback with its remembered
+// choices and cancel state, the 150-word limit, and fields without the
+// WILDCARD rule.
+#include "wildcard.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dict_tables.h"
+#include "koru/indexer/text_builder.h"
+#include "koru/indexer/text_side_writers.h"
+#include "report.h"
+#include "startup.h"
+#include "temp_dir.h"
+#include "velt/velt.h"
+
+namespace {
+
+using koru::indexer::Corpus;
+using koru::indexer::TextBuilder;
+using Texts = std::set<std::uint32_t>;
+
+constexpr int kTitle = 1, kBody = 2;
+
+// What the selection callback saw and does.
+struct Host {
+  int calls = 0;
+  std::string word;
+  std::vector<std::string> seen;  // candidates as handed over
+  std::string unselect;           // a word to take out of the selection
+  bool cancel = false;
+};
+Host g_host;
+
+std::uint8_t select_words(const char* word, char** candidates) {
+  ++g_host.calls;
+  g_host.word = word;
+  g_host.seen.clear();
+  for (char** c = candidates; *c != nullptr; ++c) {
+    g_host.seen.emplace_back(*c);
+    if (g_host.unselect == *c + 2) (*c)[0] = ' ';
+  }
+  return g_host.cancel ? 0 : 1;
+}
+
+class Wildcard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_host = Host{};
+    velt::wild_forget_selections();
+    velt::wild_clear_state();
+    velt::report_reset();
+  }
+  void open(const Corpus& c, bool with_callback) {
+    corpus_ = c;
+    ::setenv(c.name.c_str(), (dir_.path() / "scratch").c_str(), 1);
+    auto writers = koru::indexer::default_writers();
+    for (auto& w : koru::indexer::text_side_writers()) writers.push_back(std::move(w));
+    const auto r = koru::indexer::write_textbase(c, (dir_.path() / "tb").string(), writers);
+    ASSERT_TRUE(r.ok) << r.error;
+    const std::string def =
+        (dir_.path() / "tb" / koru::indexer::definition_file_name(c)).string();
+    // The word list's tables of an earlier textbase of this process must
+    // not be taken for this one's.
+    velt::dict_unload_tables();
+    VELT_CALLBACKS record = velt::no_callbacks_record();
+    if (with_callback) record.wild_select = &select_words;
+    ASSERT_EQ(1, velt::engine_init(def.c_str(), &record, (dir_.str() + "/tb/").c_str()));
+  }
+  void TearDown() override {
+    velt::engine_uninit(velt::kTextbaseHandle);
+    ::unsetenv(corpus_.name.c_str());
+  }
+  Texts search(const std::string& query, std::uint8_t field = 0) {
+    const VELT_RESULTLIST list = VELT_search(1, query.c_str(), field);
+    Texts out;
+    for (std::int32_t i = 0; i < VELT_countresults(list); ++i) out.insert(VELT_gettextno(list, i));
+    VELT_resultlist_destroy(list);
+    return out;
+  }
+  // Texts with a word matching PATTERN (field 0: any), by regular expression.
+  Texts oracle(const std::string& pattern, int field = 0) const {
+    std::string re;
+    for (char c : pattern)
+      re += c == '*' ? std::string(".*") : c == '?' ? std::string(".") : c == '!' ? std::string(".?")
+                                                                               : std::string(1, c);
+    const std::regex rx(re);
+    Texts out;
+    for (std::uint32_t t = 1; t <= corpus_.text_count(); ++t)
+      for (const auto& w : corpus_.texts[t - 1].words)
+        if (w.form.size() <= 20 && (field == 0 || w.field == field) && std::regex_match(w.form, rx))
+          out.insert(t);
+    return out;
+  }
+
+  koru::testing::TempDir dir_;
+  Corpus corpus_;
+};
+
+Corpus word_corpus() {
+  Corpus c;
+  c.name = "WILD";
+  c.fields.define(kTitle, {true, velt::kRuleWildcard, "Title", "title", {}});
+  c.fields.define(kBody, {true, 0, "Body", "body", {}});
+  const char* texts[][2] = {
+      {"woman", "colour of the sea"},
+      {"women", "color and colr"},
+      {"womyn wombat", "colouur zebra"},
+      {"tower", "abcdefghijklmnopqrstu woman"},
+      {"", "colors zeal amazement"},
+      {"zebra", "womb"},
+  };
+  for (auto& t : texts) {
+    TextBuilder b(c.fields);
+    b.add_text(kTitle, t[0]);
+    b.add_text(kBody, t[1]);
+    c.texts.push_back(b.finish());
+  }
+  return c;
+}
+
+TEST(WildcardPattern, Summary) {
+  struct Case {
+    const char* pattern;
+    std::size_t least, greatest;
+    const char* anchor;
+    std::size_t fixed_before, fixed_after;
+  };
+  const Case cases[] = {
+      {"wom?n", 5, 5, "wom", 0, 2},
+      {"colo!r", 5, 6, "colo", 0, 1},
+      {"*", 1, 20, "", 0, 0},
+      {"?ab*cde!", 6, 20, "cde", 3, 0},
+      {"abcdefghijklmnopqrstu*", 21, 20, "abcdefghijklmnopqrstu", 0, 0},
+  };
+  for (const Case& k : cases) {
+    const velt::PatternSummary s = velt::pattern_summary(k.pattern);
+    EXPECT_EQ(s.least, k.least) << k.pattern;
+    EXPECT_EQ(s.greatest, k.greatest) << k.pattern;
+    EXPECT_EQ(s.anchor, k.anchor) << k.pattern;
+    EXPECT_EQ(s.fixed_before, k.fixed_before) << k.pattern;
+    EXPECT_EQ(s.fixed_after, k.fixed_after) << k.pattern;
+  }
+  EXPECT_EQ(velt::pattern_summary("w?m*z").greatest_char, static_cast<unsigned>('z'));
+  EXPECT_EQ(velt::pattern_summary("b?d").least_char, static_cast<unsigned>('b'));
+  EXPECT_FALSE(velt::pattern_summary("x1*").literals_in_range);
+}
+
+TEST(WildcardPattern, Matcher) {
+  struct Case {
+    const char* record;
+    const char* pattern;
+    bool match;
+  };
+  const Case cases[] = {
+      {"woman", "wom?n", true},  {"womn", "wom?n", false},   {"color", "colo!r", true},
+      {"colour", "colo!r", true}, {"colouur", "colo!r", false}, {"colors", "colo!r", false},
+      {"abc", "*", true},        {"abc", "a*", true},         {"abc", "*c", true},
+      {"abc", "*b", false},      {"abcbc", "a*bc", true},     {"ab", "ab!!", true},
+      {"abxy", "ab!!", true},    {"abxyz", "ab!!", false},    {"ab", "a?b", false},
+      {"aXb", "a!b", true},      {"ab", "a!b", true},         {"a", "?", true},
+  };
+  for (const Case& k : cases)
+    EXPECT_EQ(velt::wild_match(k.record, k.pattern), k.match) << k.record << " " << k.pattern;
+}
+
+TEST_F(Wildcard, WordsFoundMatchTheOracle) {
+  open(word_corpus(), false);
+  for (const char* p : {"wom?n", "colo!r", "wom*", "*a", "col*r", "?e*", "z*", "*m*t", "co!!r*"}) {
+    const Texts want = oracle(p);
+    EXPECT_FALSE(want.empty()) << p;
+    EXPECT_EQ(search(p), want) << p;
+    EXPECT_EQ(search(std::string("title:") + p), oracle(p, kTitle)) << p;
+  }
+  EXPECT_EQ(search("wom* and not women"), [&] {
+    Texts t = oracle("wom*");
+    t.erase(2);
+    return t;
+  }());
+  // Only fields with the WILDCARD rule are searched by pattern.
+  EXPECT_EQ(0, VELT_search(1, "body:wom*", 0));
+  EXPECT_EQ(0, VELT_search(1, "wom*", kBody));
+  // The wildcard section holds words of up to 20 characters.
+  EXPECT_EQ(search("abcdefghijklmnopqrstu"), Texts{4});
+  EXPECT_EQ(0, VELT_search(1, "abcdefghijklmnopqrstu*", 0));
+}
+
+TEST_F(Wildcard, CallbackChoosesAndIsRemembered) {
+  open(word_corpus(), true);
+  g_host.unselect = "women";
+  EXPECT_EQ(search("wom?n"), (Texts{1, 3, 4}));
+  EXPECT_EQ(g_host.calls, 1);
+  EXPECT_EQ(g_host.word, "wom?n");
+  const std::vector<std::string> all = {"\xFB woman", "\xFB women", "\xFB womyn"};
+  EXPECT_EQ(std::multiset<std::string>(g_host.seen.begin(), g_host.seen.end()),
+            std::multiset<std::string>(all.begin(), all.end()));
+  EXPECT_FALSE(VELT_wild_cancelled());
+
+  // Asked again, the host is shown the earlier choice.
+  g_host.unselect.clear();
+  EXPECT_EQ(search("wom?n"), (Texts{1, 3, 4}));
+  EXPECT_EQ(g_host.calls, 2);
+  EXPECT_EQ(std::count(g_host.seen.begin(), g_host.seen.end(), std::string("  women")), 1);
+  // In another field it is a new question.
+  search("title:wom?n");
+  EXPECT_EQ(std::count(g_host.seen.begin(), g_host.seen.end(), std::string("  women")), 0);
+}
+
+TEST_F(Wildcard, CancelDropsEveryWordUntilCleared) {
+  open(word_corpus(), true);
+  g_host.cancel = true;
+  EXPECT_EQ(0, VELT_search(1, "wom*", 0));
+  EXPECT_TRUE(VELT_wild_cancelled());
+  EXPECT_EQ(search("wom* or zebra"), search("zebra")) << "the word matches nothing";
+  VELT_clear_wild_state();
+  EXPECT_FALSE(VELT_wild_cancelled());
+  g_host.cancel = true;
+  search("col*");
+  EXPECT_TRUE(VELT_wild_cancelled());
+  g_host.cancel = false;
+  EXPECT_EQ(search("col*"), oracle("col*"));
+  EXPECT_FALSE(VELT_wild_cancelled()) << "a selection that goes on clears the state";
+}
+
+// Words w000..w(N-1), one per text.
+Corpus numbered_words(int n, const char* prefix) {
+  Corpus c;
+  c.name = "MANY";
+  for (int i = 0; i < n; ++i) {
+    char word[16];
+    std::snprintf(word, sizeof word, "%s%03d", prefix, i);
+    TextBuilder b(c.fields);
+    b.add_text(0, word);
+    c.texts.push_back(b.finish());
+  }
+  return c;
+}
+
+TEST_F(Wildcard, AtMost150WordsAreTaken) {
+  open(numbered_words(200, "w"), true);
+  EXPECT_EQ(search("w*").size(), 150u);
+  EXPECT_EQ(g_host.seen.size(), 150u);
+  EXPECT_EQ(velt::report_counts().last_error_text, velt::kErrorTooManyWords);
+  velt::report_reset();
+  EXPECT_EQ(search("w1*").size(), 100u);
+  EXPECT_EQ(search("w0*  or w1?? or w19?").size(), 200u);
+  EXPECT_EQ(velt::report_counts().error_texts, 0) << "no pattern above passed the limit";
+  EXPECT_EQ(search("*").size(), 150u) << "a lone star scans every length";
+}
+
+TEST_F(Wildcard, DigitWordsAcrossBlocksAreAllFound) {
+  // A thousand three-digit words fill more than one word block of their
+  // length; a pattern whose literals are digits must read them all.
+  Corpus c = numbered_words(1000, "");
+  c.name = "DIGITS";
+  open(c, false);
+  EXPECT_EQ(search("9??").size(), 100u);
+  EXPECT_EQ(search("?99").size(), 10u);
+}
+
+}  // namespace
