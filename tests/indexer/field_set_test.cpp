@@ -53,5 +53,18 @@ TEST(FieldSet, ReadBackThroughTheEngineDefinitionReader) {
   EXPECT_EQ(back.wildcard_slot(1), 1);
 }
 
+TEST(FieldSet, SampleDefinitionHoldsTheSearchFormFields) {
+  ASSERT_EQ(velt::definition_read(KORU_SOURCE_DIR "/samples/index/KORU98.ini"), 1);
+  EXPECT_EQ(velt::textbase_name(), "KORU98");
+  const FieldSet f = FieldSet::from_engine_definition();
+  EXPECT_EQ(f.role_field(velt::kRoleTitle), 2);
+  EXPECT_EQ(f.role_field(velt::kRolePage), 8);
+  EXPECT_EQ(f.role_field(velt::kRoleDate), 9);
+  const char* names[] = {"", "text", "title", "author", "affiliation", "keyword", "abstract", "category"};
+  for (int n = 1; n <= 7; ++n) EXPECT_EQ(f.field(n).search_name, names[n]) << n;
+  EXPECT_EQ(f.wildcard_slot_count(), 6);
+  EXPECT_EQ(f.highest_defined(), 9);
+}
+
 }  // namespace
 }  // namespace koru::indexer
