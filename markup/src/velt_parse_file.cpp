@@ -12,11 +12,8 @@
 
 namespace koru::markup {
 
-namespace {
-
-// The whole file in one buffer; false when it cannot be opened or read, or
-// is no regular file (a FIFO would block the reader, a device never end).
-bool ReadWholeFile(const std::string& path, std::string& data) {
+// No regular file is refused: a FIFO would block the reader, a device never end.
+bool VeltParseFile::ReadWholeFile(const std::string& path, std::string& data) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat st {};
@@ -50,8 +47,6 @@ bool ReadWholeFile(const std::string& path, std::string& data) {
   }
   return true;
 }
-
-}  // namespace
 
 // Parse, with running out of memory on a huge document turned into a failed
 // parse instead of the end of the program.

@@ -63,6 +63,10 @@ class VeltParseFile {
   // Section offsets are 32-bit: larger texts are refused.
   static constexpr std::size_t kMaxTextSize = 0x7fffffff;
 
+  // The whole regular file PATH (at most kMaxTextSize bytes) into DATA;
+  // false when it cannot be opened or read.
+  static bool ReadWholeFile(const std::string& path, std::string& data);
+
  protected:
   bool OutputOn() const { return m_pOutput && m_bOutputEnabled; }
   int GuardedParse(VeltInput& input);

@@ -1,0 +1,20 @@
+// Opening a paper with its hits marked: the document file is read in its own
+// encoding, highlighted in the code page, and its copy written back in that
+// encoding (keeping a byte-order mark it had) to a file of its own.
+#pragma once
+
+#include <string>
+
+namespace koru::markup {
+
+class VeltHTMLParseHighlight;
+
+// Highlights DOCUMENT_PATH with HIGHLIGHTER (terms, base address and field
+// file type already set) and writes the copy to COPY_PATH, created or
+// emptied. 1 when the document parsed and the copy was written; 0 otherwise,
+// and then COPY_PATH holds nothing. The highlighter's own archive is left
+// as it was.
+int WriteHighlightedCopy(VeltHTMLParseHighlight& highlighter, const std::string& document_path,
+                         const std::string& copy_path);
+
+}  // namespace koru::markup

@@ -1,0 +1,205 @@
+#include "koru/markup/velt_html_parse_highlight.h"
+
+#include <sys/stat.h>
+
+#include "koru/config/file_ini.h"
+#include "koru/markup/markup_text.h"
+#include "koru/markup/velt_html_output.h"
+#include "koru/markup/velt_xml_section.h"
+#include "koru/platform/settings.h"
+#include "koru/platform/trace.h"
+
+namespace koru::markup {
+
+namespace {
+
+// The base address inside a double-quoted attribute. A double quote would end
+// the value early, and "&" could start a reference, so both are escaped.
+// Bytes outside ASCII are percent-encoded: the copy goes through the
+// document's encoding, which a file name's own bytes need not share.
+std::string BaseHrefAttribute(const std::string& href) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char ch : href) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c == '"') out += "&quot;";
+    else if (c == '&') out += "&amp;";
+    else if (c <= ' ' || c >= 0x7f) out += {'%', kHex[c >> 4], kHex[c & 15]};
+    else out += ch;
+  }
+  return out;
+}
+
+// The charset a code-page text declares, if it declares one: detection on a
+// sample that is never valid UTF-8, so that only a declaration can say UTF-8.
+platform::Encoding DeclaredEncoding(std::string_view text) {
+  std::string sample(text.substr(0, 4096));
+  sample += '\xff';
+  if (platform::bom_length(sample) == 0 &&
+      platform::detect_encoding(sample) == platform::Encoding::kUtf8)
+    return platform::Encoding::kUtf8;
+  return platform::Encoding::kWindows1252;
+}
+
+}  // namespace
+
+VeltHTMLParseHighlight::VeltHTMLParseHighlight() {
+  m_fieldsActive.set(0);
+  LoadMarkupStrings();
+}
+
+VeltHTMLParseHighlight::~VeltHTMLParseHighlight() {
+  // The hits release their sections into the output, which must still exist.
+  ClearTerms();
+  if (GetHighlighter() == this) SetHighlighter(nullptr);
+}
+
+std::unique_ptr<VeltHTMLParseHighlight> VeltHTMLParseHighlight::Create(config::FileINI* field_defs) {
+  auto h = std::make_unique<VeltHTMLParseHighlight>();
+  std::unique_ptr<VeltOutput> out = h->CreateOutput();
+  out->InitBuffer();
+  h->SetOutput(std::move(out));
+  h->SetOutputEnabled(true);
+  h->SetSectionsEnabled(true);
+  h->SetFieldDefs(field_defs);
+  return h;
+}
+
+void VeltHTMLParseHighlight::LoadMarkupStrings() {
+  VeltXMLSection::s_strStart = platform::app_profile_string("HIGHLIGHT", "Start", "");
+  VeltXMLSection::s_strEnd = platform::app_profile_string("HIGHLIGHT", "End", "");
+  VeltXMLSection::s_strAnchor = platform::app_profile_string("HIGHLIGHT", "Anchor", "");
+}
+
+std::unique_ptr<VeltOutput> VeltHTMLParseHighlight::CreateOutput() {
+  return std::make_unique<VeltHTMLOutput>();
+}
+
+int VeltHTMLParseHighlight::ParseFile(const std::string& path) {
+  platform::trace("VeltParseFile parsing file:%s\n", path.c_str());
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return 0;
+  std::string text;
+  {
+    std::string data;
+    if (!ReadWholeFile(path, data)) {
+      Report("Cannot read file " + path + " (not a readable regular file of at most 2 GB)\n");
+      return 0;
+    }
+    m_encDocument = platform::detect_encoding(data);
+    m_bBom = platform::bom_length(data) > 0;
+    text = platform::to_codepage(data, m_encDocument);
+  }
+  if (text.size() > kMaxTextSize) {
+    Report("Text too large to parse\n");
+    return 0;
+  }
+  std::unique_ptr<VeltInput> input = CreateInput();
+  input->SetBuffer(text);
+  m_strFileName = path;
+  int result = GuardedParse(*input);
+  m_strFileName.clear();
+  return result;
+}
+
+int VeltHTMLParseHighlight::ParseBuffer(std::string_view text) {
+  m_encDocument = DeclaredEncoding(text);
+  m_bBom = false;
+  return VeltParseHTMLFile::ParseBuffer(text);
+}
+
+void VeltHTMLParseHighlight::DeleteAllHits() {
+  for (auto& check : m_listProximity) check->DeleteHits();
+}
+
+void VeltHTMLParseHighlight::Reset() {
+  // Hits of a document that stopped early must not pair with the next one.
+  DeleteAllHits();
+  VeltParseHTMLFile::Reset();
+  m_bBaseWritten = false;
+  // Field 0 is the whole text: active from the first byte, before any tag.
+  m_fieldsActive.reset();
+  m_fieldsActive.set(0);
+  m_nHighlights = 0;
+  m_strCopy.clear();
+}
+
+void VeltHTMLParseHighlight::ClearTerms() {
+  m_listProximity.clear();
+  m_listTerms.clear();
+}
+
+void VeltHTMLParseHighlight::AddTerm(std::unique_ptr<HighlightTerm> term) {
+  if (term) m_listTerms.push_back(std::move(term));
+}
+
+void VeltHTMLParseHighlight::AddProximity(std::unique_ptr<ProxCheck> check) {
+  if (check) m_listProximity.push_back(std::move(check));
+}
+
+void VeltHTMLParseHighlight::SetFieldFileType(int file_type) {
+  if (m_pFieldDefs) m_pFieldDefs->set_file_type(file_type);
+}
+
+bool VeltHTMLParseHighlight::FieldActive(std::int32_t field) const {
+  return field >= 0 && field < config::kFieldCount && m_fieldsActive.test(static_cast<std::size_t>(field));
+}
+
+void VeltHTMLParseHighlight::WriteBase(bool in_head) {
+  if (!OutputOn()) return;
+  m_bBaseWritten = true;
+  std::string text = "\n<BASE HREF=\"" + BaseHrefAttribute(m_strBaseHref) + "\"/>\n";
+  if (in_head) text = "\n<HEAD>" + text + "</HEAD>\n";
+  m_pOutput->Write(text);
+}
+
+void VeltHTMLParseHighlight::OnStartTag(const VeltTag& tag) {
+  const std::string name = AsciiLower(tag.GetName());
+  if (!m_bBaseWritten && name == "body") WriteBase(true);
+  VeltParseHTMLFile::OnStartTag(tag);
+  if (m_pFieldDefs) {
+    m_fieldsActive = m_pFieldDefs->fields_for_tag(OpenTagsText());
+    m_fieldsActive.set(0);
+  }
+  if (name == "base") m_bBaseWritten = true;
+}
+
+int VeltHTMLParseHighlight::OnEndTag(const std::string& name) {
+  if (!m_bBaseWritten && AsciiLower(name) == "head") WriteBase(false);
+  return VeltParseHTMLFile::OnEndTag(name) ? 1 : 0;
+}
+
+void VeltHTMLParseHighlight::OnSection(std::unique_ptr<VeltSection> section) {
+  if (dynamic_cast<VeltXMLSection*>(section.get()) && !section->IsEmpty()) {
+    section->AddRef();  // locked while it is searched
+    for (const auto& term : m_listTerms)
+      if (FieldActive(term->GetField())) term->MarkMatches(*section);
+    for (const auto& check : m_listProximity)
+      if (FieldActive(check->GetField())) check->Check(*section);
+    section->Release();  // still locked while proximity hits refer to it
+  }
+  if (OutputOn()) {
+    m_pOutput->WriteSection(std::move(section));
+  } else if (section->IsLocked()) {
+    section->Orphan();  // deletes itself when its last hit goes
+    section.release();
+  }
+}
+
+int VeltHTMLParseHighlight::OnEndOfInput() {
+  if (!VeltParseHTMLFile::OnEndOfInput()) return 0;
+  DeleteAllHits();  // every held section is written now
+  if (!m_pOutput) return 1;
+  m_pOutput->FlushPending();
+  // Counted once everything is written, so the count is the number of
+  // anchors in the copy (sections held back by proximity hits included).
+  if (auto* html = dynamic_cast<VeltHTMLOutput*>(m_pOutput.get())) m_nHighlights = html->GetHighlights();
+  m_strCopy = platform::from_codepage(m_pOutput->GetContent(), m_encDocument, m_bBom);
+  if (m_pArchive) {
+    m_pArchive->write(m_strCopy.data(), static_cast<std::streamsize>(m_strCopy.size()));
+    m_pArchive->flush();
+  }
+  return 1;
+}
+
+}  // namespace koru::markup

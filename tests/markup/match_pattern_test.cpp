@@ -1,0 +1,68 @@
+// Wildcard matching of query words against document words.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "koru/markup/highlight_term.h"
+#include "koru/markup/match_pattern.h"
+#include "koru/markup/velt_section.h"
+
+namespace koru::markup {
+namespace {
+
+TEST(MatchPattern, WholeWordsWithEachWildcard) {
+  struct Case {
+    const char* pattern;
+    const char* word;
+    bool match;
+  } cases[] = {
+      {"colo!r", "color", true},    {"colo!r", "colour", true},    {"colo!r", "colours", false},
+      {"colo!!r", "colouur", true}, {"colo!r", "colouur", false},  {"col?r", "colr", false},
+      {"co?or", "colo", false},     {"co?or", "color", true},      {"co?or", "coor", false},
+      {"hous*", "hous", true},      {"hous*", "houses", true},     {"hous*", "hose", false},
+      {"*ing", "walking", true},    {"*ing", "ingot", false},      {"w*k*g", "walking", true},
+      {"cat", "cat", true},         {"cat", "cats", false},        {"cat", "ca", false},
+      {"a!", "a", true},            {"a!", "ab", true},            {"a!", "abc", false},
+      // "?" keeps the allowance of a "!" before it.
+      {"a!?c", "abc", true},        {"a!?c", "abbc", true},        {"a!?c", "ac", false},
+      {"*?", "", false},            {"*?", "x", true},             {"?", "", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MatchPattern(c.word, c.pattern), c.match) << c.pattern << " ~ " << c.word;
+}
+
+TEST(MatchPattern, StarReachesAThousandBytes) {
+  const std::string a1000(1000, 'a');
+  EXPECT_TRUE(MatchPattern("x" + a1000, "x*"));
+  EXPECT_FALSE(MatchPattern("x" + a1000 + "a", "x*"));
+  EXPECT_TRUE(MatchPattern("x" + a1000 + "y", "x*y"));
+  EXPECT_FALSE(MatchPattern("x" + a1000 + "ay", "x*y"));
+  EXPECT_TRUE(MatchPattern("x" + a1000 + "ay", "x*!y"));
+}
+
+TEST(MatchPattern, ManyStarsAgainstALongWordStayFast) {
+  // Tried choice by choice this takes about 1000^20 steps.
+  std::string pattern;
+  for (int i = 0; i < 20; ++i) pattern += "*a";
+  pattern += "b";
+  const std::string word(25000, 'a');
+  EXPECT_FALSE(MatchPattern(word.substr(0, 15000), pattern));
+  EXPECT_TRUE(MatchPattern(word.substr(0, 15000) + "b", pattern));
+  EXPECT_FALSE(MatchPattern(word, pattern));  // longer than any match can be
+}
+
+TEST(HighlightTerm, LowerCasesItsWordAndMarksMatchingWords) {
+  HighlightTerm term("Hous*", 3);
+  EXPECT_EQ(term.GetPattern(), "hous*");
+  EXPECT_EQ(term.GetField(), 3);
+  VeltSection s(nullptr, "The HOUSE and houses; a hose.");
+  s.Split();
+  EXPECT_EQ(term.MarkMatches(s), 2);
+  std::string marked;
+  for (const SectionWord& w : s.Words())
+    if (w.m_bHit) marked += w.m_strText + " ";
+  EXPECT_EQ(marked, "house houses ");
+}
+
+}  // namespace
+}  // namespace koru::markup
