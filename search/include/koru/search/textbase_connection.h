@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "koru/config/file_cfg.h"
 #include "koru/config/file_ini.h"
