@@ -116,6 +116,14 @@ class QueryTest : public ::testing::Test {
 testing::TempDir* QueryTest::s_dir = nullptr;
 CTextbaseConnection* QueryTest::s_connection = nullptr;
 
+TEST_F(QueryTest, DocumentPathsComeFromTheListTheIndexerWrote) {
+  // The indexer names the folder TEXT; the connection asks for Text.
+  std::string path;
+  EXPECT_EQ(s_connection->document_path(2, path), 1);
+  EXPECT_EQ(path, "/srv/papers/p2.html");
+  EXPECT_EQ(s_connection->document_path(5, path), 0);
+}
+
 TEST_F(QueryTest, CategoryKeySearchesFieldSevenForItsWord) {
   CQuery q(*s_connection);
   RequestMap map{{"qtype", "001"}, {"007", "competitive"}};
