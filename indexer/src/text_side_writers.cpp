@@ -43,10 +43,7 @@ class TitlesWriter : public ComponentWriter {
   std::string_view name() const override { return "titles"; }
   void write(BuildContext& ctx, TextbaseOutput& out) override {
     TitleFiles files = build_titles(ctx.corpus);
-    // The file layer names the title file both ways (HEADER and HEADER%02d);
-    // both are written so that either name finds it.
     out.write(velt::kCompHeader, 0, files.title_file);
-    out.write(velt::kCompHeaderNN, 0, files.title_file);
     ctx.preload.d = std::move(files.directory);
   }
 };

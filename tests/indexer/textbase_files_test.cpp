@@ -22,6 +22,7 @@
 #include "report.h"
 #include "startup.h"
 #include "temp_dir.h"
+#include "velt/velt.h"
 
 namespace koru::indexer {
 namespace {
@@ -127,10 +128,52 @@ TEST_F(TextbaseFiles, EngineStartsOnTheWrittenTextbase) {
   EXPECT_EQ(" Body text ", platform::profile_string(definition, "FIELD2", "NAME", ""));
 
   // Every text-side component is in place.
-  for (const char* f : {"TEXT/TEXT0000.QRN", "TEXT/HEADER.QRN", "TEXT/HEADER00.QRN", "TEXT/ENTRY000.QRN",
+  for (const char* f : {"TEXT/TEXT0000.QRN", "TEXT/HEADER.QRN", "TEXT/ENTRY000.QRN",
                         "INDEX/ENTRYKEY.QRN", "INDEX/ADDRESS.QRN", "INDEX/LOCATION.QRN", "INDEX/SNTCHEAD.QRN",
                         "INDEX/SENTENCE.QRN", "INDEX/PARGHEAD.QRN", "INDEX/PARAG.QRN", "PRELOAD/PRELOAD.QRN"})
     EXPECT_TRUE(std::filesystem::is_regular_file(base_ / f)) << f;
+}
+
+TEST_F(TextbaseFiles, TextsTitlesAndEntriesReadBackByTheEngine) {
+  Corpus c = sample_corpus(4100);
+  std::string long_text;
+  for (int i = 0; long_text.size() < 150000; ++i) long_text += "<p class=\"n" + std::to_string(i) + "\">Paragraph " + std::to_string(i) + "</p>\n";
+  c.texts[0].stored = long_text;
+  c.texts[1].title = std::string(200, 'L');
+  c.texts[4095].entry = "";
+  const BuildResult r = write(c);
+  ASSERT_TRUE(r.ok) << r.error;
+  const std::string definition = base_file(definition_file_name(c));
+  const VELT_CALLBACKS none = velt::no_callbacks_record();
+  ASSERT_EQ(1, velt::engine_init(definition.c_str(), &none, (base_.string() + "/").c_str()));
+
+  const VELT_RESULTLIST all = VELT_search(1, "paper", 0);
+  ASSERT_EQ(4100, VELT_countresults(all));
+  for (std::uint32_t t : {1u, 2u, 3u, 4095u, 4096u, 4097u, 4100u}) {
+    SCOPED_TRACE(t);
+    VELT_TEXT text = VELT_text_load(1, t, all);
+    ASSERT_NE(nullptr, text);
+    const std::int32_t pages = VELT_text_getpagecount(text);
+    std::string read;
+    for (std::int32_t p = 0; p < pages; ++p) read += VELT_text_getrawtext(text, p);
+    EXPECT_EQ(c.texts[t - 1].stored.size(), read.size());
+    EXPECT_TRUE(c.texts[t - 1].stored == read);
+    if (t == 1) {
+      EXPECT_GE(pages, 3);
+    }
+    VELT_text_discard(text);
+
+    char buffer[1024];
+    const std::string title = c.texts[t - 1].title.substr(0, 126);
+    ASSERT_EQ(1, VELT_gettitle(all, static_cast<std::int32_t>(t - 1), buffer, sizeof buffer));
+    EXPECT_EQ(title, buffer);
+    const bool has_entry = !c.texts[t - 1].entry.empty();
+    ASSERT_EQ(has_entry ? 1 : 0, VELT_getentry(all, static_cast<std::int32_t>(t - 1), buffer, sizeof buffer));
+    if (has_entry) {
+      EXPECT_EQ(c.texts[t - 1].entry, buffer);
+    }
+  }
+  VELT_resultlist_destroy(all);
 }
 
 TEST_F(TextbaseFiles, ConfigurationDocumentListAndCopiedFiles) {

@@ -1,7 +1,7 @@
 // Component writers for the texts side of a textbase and its start-up
 // tables, to run in the textbase writer's list after the dictionary writers:
 //   make_text_files_writer()        TEXT0000..        texts with location directories
-//   make_titles_writer()            HEADER, HEADER00  titles; PRELOAD section D
+//   make_titles_writer()            HEADER            titles; PRELOAD section D
 //   make_entries_writer()           ENTRY000.., ENTRYKEY
 //   make_positional_index_writer()  ADDRESS, LOCATION, SNTCHEAD, SENTENCE, PARGHEAD, PARAG
 //   make_textbase_files_writer(o)   definition file, index configuration,
