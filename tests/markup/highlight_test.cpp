@@ -107,19 +107,21 @@ TEST(Highlight, BaseAddressCannotLeaveItsQuotes) {
 TEST(Highlight, TermsCountOnlyInTheirFields) {
   config::FileINI defs;
   config::Field title("TITLE", 0, 2);
-  title.set_tags(0, {config::CVeltTag("*<title>")});
+  // The whole path: the declaration and valueless attributes must leave the
+  // open-tag record as HTML has it.
+  title.set_tags(0, {config::CVeltTag("<html><head><title>")});
   defs.register_field(title);
   auto h = MakeHighlighter(&defs);
   h->SetFieldFileType(0);
   h->AddTerm(std::make_unique<HighlightTerm>("cat", 2));
   h->AddTerm(std::make_unique<HighlightTerm>("dog", 0));
   // Field 0 is active from the first byte, before any tag.
-  ASSERT_EQ(h->ParseBuffer("dog cat <html><head><title>cat dog</title></head>"
-                           "<body>cat dog</body></html>"),
+  ASSERT_EQ(h->ParseBuffer("dog cat <!DOCTYPE html><html><head hidden><title>cat dog</title>"
+                           "</head><body>cat dog</body></html>"),
             1);
   EXPECT_EQ(h->GetCopy(),
-            "[dog]{1}  cat <html><head><title>[cat dog]{2} </title>\n<BASE HREF=\"\"/>\n</head>"
-            "<body>cat [dog]{3} </body></html>");
+            "[dog]{1}  cat <!DOCTYPE html><html><head hidden><title>[cat dog]{2} </title>"
+            "\n<BASE HREF=\"\"/>\n</head><body>cat [dog]{3} </body></html>");
   EXPECT_TRUE(h->GetActiveFields().test(0));
 
   // Without field definitions only field 0 terms mark anything.
