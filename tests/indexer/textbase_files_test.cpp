@@ -15,6 +15,7 @@
 #include "koru/indexer/document_list_writer.h"
 #include "koru/indexer/inverted_index_writer.h"
 #include "koru/indexer/paged_index.h"
+#include "koru/indexer/stored_text.h"
 #include "koru/indexer/text_builder.h"
 #include "koru/indexer/text_side_writers.h"
 #include "koru/indexer/title_writer.h"
@@ -174,6 +175,45 @@ TEST_F(TextbaseFiles, TextsTitlesAndEntriesReadBackByTheEngine) {
     }
   }
   VELT_resultlist_destroy(all);
+}
+
+TEST_F(TextbaseFiles, HitMarkingFollowsTheStoredFieldChanges) {
+  Corpus c = sample_corpus(1);
+  StoredText stored;
+  stored.field(1);
+  stored.append("<h1>Paper words</h1>");
+  stored.field(2);
+  stored.append("<p>Words of paper");
+  stored.sentence_end();
+  stored.keyword("a>b");
+  stored.append(" more words.</p>");
+  stored.paragraph();
+  c.texts[0].stored = stored.take();
+  ASSERT_TRUE(write(c).ok);
+  const std::string definition = base_file(definition_file_name(c));
+  const VELT_CALLBACKS none = velt::no_callbacks_record();
+  ASSERT_EQ(1, velt::engine_init(definition.c_str(), &none, (base_.string() + "/").c_str()));
+
+  // "words" of the body field only: the title's "words" stays unmarked.
+  const VELT_RESULTLIST body = VELT_search(1, "words", 2);
+  ASSERT_EQ(1, VELT_countresults(body));
+  VELT_TEXT text = VELT_text_load(1, 1, body);
+  ASSERT_NE(nullptr, text);
+  ASSERT_EQ(1, VELT_text_getpagecount(text));
+  const std::string page = VELT_text_getrawtext(text, 0);
+  EXPECT_EQ(c.texts[0].stored, page);
+  VELT_CONTEXT context = VELT_text_getcontext(text, 0);
+  ASSERT_NE(nullptr, context);
+  std::vector<std::string> marked;
+  std::uint16_t start = 0, end = 0;
+  for (std::uint16_t at = 0; VELT_context_next_highlight(context, at, &start, &end); at = end)
+    marked.push_back(std::to_string(start) + ":" + page.substr(start, end - start));
+  const std::size_t first = page.find("Words", page.find("<p>"));
+  const std::size_t second = page.find("words", first + 5);
+  EXPECT_EQ((std::vector<std::string>{std::to_string(first) + ":Words", std::to_string(second) + ":words"}), marked);
+  VELT_context_free(context);
+  VELT_text_discard(text);
+  VELT_resultlist_destroy(body);
 }
 
 TEST_F(TextbaseFiles, ConfigurationDocumentListAndCopiedFiles) {
