@@ -19,5 +19,8 @@ struct Command {
 };
 
 int cmd_info(int argc, char** argv);
+int cmd_text(int argc, char** argv);
+int cmd_title(int argc, char** argv);
+int cmd_entry(int argc, char** argv);
 
 }  // namespace velt_tool

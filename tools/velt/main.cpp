@@ -11,6 +11,9 @@ namespace {
 // Add a subcommand here and in commands.h.
 constexpr Command kCommands[] = {
     {"info", "textbase name, texts, date and field table", cmd_info},
+    {"text", "raw text of a text, by page, with the runs a query marks", cmd_text},
+    {"title", "title of a text", cmd_title},
+    {"entry", "entry of a text", cmd_entry},
 };
 
 void print_usage(std::FILE* out) {
