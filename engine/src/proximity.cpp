@@ -155,6 +155,10 @@ bool merge_side(Side& side, int location_fd, Bitmap*& candidates) {
   bitmap_free(candidates);
   candidates = nullptr;
   if (!ok) return false;
+  // The stream the last pass read from is done with: its buffers go back
+  // for the other side's merge.
+  SpillStream* spare = side.merged == &side.a ? &side.b : &side.a;
+  stream_free(spare);
   side.texts = merged;
   candidates = bitmap_duplicate(merged);
   return true;

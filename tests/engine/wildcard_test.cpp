@@ -23,6 +23,14 @@
 
 namespace {
 
+// The scratch and spill files stay in the folder of the first start-up of
+// the process, so it must outlive every test.
+const std::string& scratch_folder() {
+  static const koru::testing::TempDir dir;
+  static const std::string path = dir.str();
+  return path;
+}
+
 using koru::indexer::Corpus;
 using koru::indexer::TextBuilder;
 using Texts = std::set<std::uint32_t>;
@@ -60,7 +68,7 @@ class Wildcard : public ::testing::Test {
   }
   void open(const Corpus& c, bool with_callback) {
     corpus_ = c;
-    ::setenv(c.name.c_str(), (dir_.path() / "scratch").c_str(), 1);
+    ::setenv(c.name.c_str(), scratch_folder().c_str(), 1);
     auto writers = koru::indexer::default_writers();
     for (auto& w : koru::indexer::text_side_writers()) writers.push_back(std::move(w));
     const auto r = koru::indexer::write_textbase(c, (dir_.path() / "tb").string(), writers);
