@@ -1,0 +1,104 @@
+#include "screenshot_tour.h"
+
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPixmap>
+#include <QScreen>
+#include <cstdio>
+
+#include "browser_view.h"
+#include "command_ids.h"
+#include "main_frame.h"
+#include "pelo98_view.h"
+#include "results_view.h"
+
+namespace koru::app {
+namespace {
+
+constexpr int kTickMs = 100;
+constexpr int kSettleMs = 1500;     // let the pictures and the web view paint
+constexpr int kLoadLimitMs = 60000;
+
+}  // namespace
+
+CScreenshotTour::CScreenshotTour(CMainFrame* frame, const QString& folder, const QString& query)
+    : QObject(frame), m_pFrame(frame), m_folder(folder), m_strQuery(query) {
+  m_timer.setInterval(kTickMs);
+  connect(&m_timer, &QTimer::timeout, this, &CScreenshotTour::Step);
+}
+
+void CScreenshotTour::Start() {
+  if (!m_folder.exists() && !QDir().mkpath(m_folder.path())) {
+    Fail(QStringLiteral("cannot create %1").arg(m_folder.path()));
+    return;
+  }
+  m_clock.start();
+  m_timer.start();
+}
+
+bool CScreenshotTour::Save(const QString& file) {
+  // The web view draws through its own surface; on a window system the screen
+  // holds what the user sees, elsewhere the widgets render themselves.
+  QPixmap picture;
+  QScreen* screen = m_pFrame->screen();
+  if (screen != nullptr && QGuiApplication::platformName() == QLatin1String("xcb"))
+    picture = screen->grabWindow(m_pFrame->winId());
+  if (picture.isNull()) picture = m_pFrame->grab();
+  return picture.save(m_folder.filePath(file), "PNG");
+}
+
+void CScreenshotTour::Fail(const QString& why) {
+  m_timer.stop();
+  std::fprintf(stderr, "screenshot tour: %s\n", qPrintable(why));
+  emit finished(1);
+}
+
+void CScreenshotTour::Step() {
+  const qint64 elapsed = m_clock.elapsed();
+  switch (m_nStep) {
+    case 0:  // opening view
+      if (elapsed < kSettleMs) return;
+      if (!Save(QStringLiteral("opening.png"))) return Fail(QStringLiteral("cannot save opening.png"));
+      m_pFrame->OnCommand(ID_SEARCH_SCREEN);
+      if (m_pFrame->GetSearchView() == nullptr) return Fail(QStringLiteral("no search form"));
+      m_pFrame->GetSearchView()->GetEdit(0)->setText(m_strQuery);
+      break;
+    case 1:  // search form
+      if (elapsed < kSettleMs) return;
+      if (!Save(QStringLiteral("search.png"))) return Fail(QStringLiteral("cannot save search.png"));
+      m_pFrame->OnCommand(ID_SEARCH);
+      if (m_pFrame->GetActiveView() != m_pFrame->GetResultsView())
+        return Fail(QStringLiteral("the search found nothing"));
+      break;
+    case 2: {  // result list, then the first document
+      if (elapsed < kSettleMs) return;
+      if (!Save(QStringLiteral("results.png"))) return Fail(QStringLiteral("cannot save results.png"));
+      QListWidget* list = m_pFrame->GetResultsView()->GetListBox();
+      list->setCurrentRow(0);
+      m_pFrame->GetResultsView()->OnOpen();
+      break;
+    }
+    case 3: {  // document pane, once the document and its first anchor are in
+      const CBrowserView* pane = m_pFrame->GetBrowserView();
+      const bool done = pane != nullptr && pane->IsShown() && !pane->IsPending() && m_pFrame->IsReady();
+      if (!done) {
+        if (elapsed > kLoadLimitMs) Fail(QStringLiteral("the document did not load"));
+        return;
+      }
+      break;
+    }
+    case 4:
+      if (elapsed < kSettleMs) return;
+      if (!Save(QStringLiteral("document.png"))) return Fail(QStringLiteral("cannot save document.png"));
+      m_timer.stop();
+      emit finished(0);
+      return;
+    default:
+      return;
+  }
+  ++m_nStep;
+  m_clock.restart();
+}
+
+}  // namespace koru::app
