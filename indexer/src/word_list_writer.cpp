@@ -125,7 +125,11 @@ WordListFiles build_word_list(const Vocabulary& vocabulary, const FieldSet& fiel
   for (std::size_t len = 1; len <= kPlainRows; ++len)
     plain[len - 1] = writer.write(len > kWildcardRows ? by_length[len] : std::vector<const VocabularyWord*>{},
                                   len, false);
-  files.words.resize(files.words.size() + kWordBlockBytes, '\0');  // the guard block
+  // The guard block: one record that no looked-up word equals (251 is not a
+  // word character, so it is trimmed from query words) and whose least
+  // character stops a lookup of the longest length before section A.
+  files.words.append(kPlainRows, '\xFB');
+  files.words.resize(files.words.size() + kWordBlockBytes - kPlainRows, '\0');
   for (std::size_t len = 1; len <= kWildcardRows; ++len)
     wildcard[len - 1] = writer.write(by_length[len], len, true);
 

@@ -40,6 +40,7 @@ Corpus roundtrip_corpus() {
     if (t % 3 == 0 || t >= 1500) body += " common";
     if (t == 7) body += " \xC4rger";   // capital A-umlaut folds to a
     if (t == 8) body += " \xE4rger";   // small a-umlaut stays
+    if (t == 9) body += " pneumonoultramicroscopicsilicovolcanoconiosis " + std::string(50, 'q');
     b.add_text(0, body);
     for (std::uint32_t p = 10 * t; p < 10 * t + 10; ++p) b.add_page(p);
     b.set_date(1998, 3, static_cast<int>(t % 28 + 1));
@@ -105,6 +106,9 @@ TEST_P(EngineRoundTrip, WordsFieldsAndChains) {
   EXPECT_EQ(search("kw:indexing").size(), 1000u);
   EXPECT_EQ(search("\xC4RGER"), Texts{7});
   EXPECT_EQ(search("\xE4rger"), Texts{8});
+  EXPECT_EQ(search("Pneumonoultramicroscopicsilicovolcanoconiosis"), Texts{9});
+  EXPECT_EQ(search(std::string(50, 'q').c_str()), Texts{9});
+  EXPECT_TRUE(search(std::string(49, 'q').c_str()).empty());
   EXPECT_EQ(search("paper common not body"), Texts{});
   EXPECT_TRUE(search("absent").empty());
 }

@@ -105,6 +105,16 @@ TEST(WordList, BlockEdgesOfEveryLength) {
   EXPECT_EQ(find_word(b.bytes(), std::string(19, 'k')).id, 0u);
 }
 
+TEST(WordList, LongestLengthLookupStopsBeforeTheWildcardSection) {
+  // Five 10-byte words side by side in the wildcard section read like one
+  // 50-byte record to a lookup that ran on that far.
+  Built b = build({{"alphabetic", "bravissimo", "charmingly", "delightful", "enormously"}}, FieldSet{});
+  const std::uint32_t at = koru::testing::table_entry(b.files.tables, true, 10, 0);
+  const std::string lookalike = b.files.words.substr(at, 50);
+  ASSERT_EQ(lookalike.find('\0'), std::string::npos);
+  EXPECT_EQ(find_word(b.bytes(), lookalike).id, 0u);
+}
+
 TEST(WordList, WildcardFlagsMarkTheFieldsAWordOccursIn) {
   FieldSet fields;
   fields.define(2, {true, velt::kRuleWildcard, "A", "", {}});

@@ -5,10 +5,13 @@
 // Words of up to 20 bytes go to the wildcard section only, with a flag bit
 // per wildcard field they occur in; words of 21 to 50 bytes to the plain
 // section. Layout choices the readers leave open:
-//  - WORDS holds the plain section (lengths 1..50), one zero guard block,
-//    then the wildcard section (lengths 1..20): the wildcard scan of length
-//    20 and the lookup of the longest length both read on to the end of the
-//    file, and behind length 20 there is nothing left to misread;
+//  - WORDS holds the plain section (lengths 1..50), one guard block, then
+//    the wildcard section (lengths 1..20): the wildcard scan of length 20
+//    and the lookup of length 20 read on to the end of the file, and behind
+//    length 20 there is nothing left to misread; the lookup of length 50
+//    reads on until a block's last record has a greater least character
+//    than the word, which the guard block's one record (fifty bytes 251)
+//    always has;
 //  - every length has at least one block of its own, zero when it has no
 //    words, so that a lookup never reads records of another length;
 //  - a bucket without records points at a 0 byte inside its own length's
