@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <map>
 
 #include "chartable.h"
 #include "coding.h"
@@ -37,10 +38,13 @@ class OpenComponent {
   int fd_;
 };
 
+// A remembered choice: the words shown for a pattern and field, and which
+// of them were selected. It is applied by word, so that a list that differs
+// from the one shown (another textbase) takes nothing it was not shown.
 struct Selection {
   std::string pattern;
   std::uint8_t field = 0;
-  std::vector<bool> selected;
+  std::map<std::string, bool, std::less<>> words;
 };
 
 struct WildcardState {
@@ -320,9 +324,10 @@ bool wild_select(const std::string& pattern, std::vector<std::string>& candidate
                                    return s.field == field && s.pattern == pattern;
                                  });
   if (remembered != g_state.cache.end())
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-      const bool on = i < remembered->selected.size() && remembered->selected[i];
-      candidates[i][0] = static_cast<char>(on ? kMarkSelected : kMarkUnselected);
+    for (std::string& c : candidates) {
+      const auto it = remembered->words.find(std::string_view(c).substr(2));
+      if (it != remembered->words.end())
+        c[0] = static_cast<char>(it->second ? kMarkSelected : kMarkUnselected);
     }
 
   bool go_on = true;
@@ -337,7 +342,7 @@ bool wild_select(const std::string& pattern, std::vector<std::string>& candidate
   if (go_on) {
     Selection s{pattern, field, {}};
     for (const std::string& c : candidates)
-      s.selected.push_back(static_cast<unsigned char>(c[0]) == kMarkSelected);
+      s.words[c.substr(2)] = static_cast<unsigned char>(c[0]) == kMarkSelected;
     // One entry per pattern and field: the newest choice replaces the old.
     if (remembered != g_state.cache.end()) g_state.cache.erase(remembered);
     g_state.cache.push_front(std::move(s));

@@ -71,6 +71,7 @@ class Wildcard : public ::testing::Test {
     ::setenv(c.name.c_str(), scratch_folder().c_str(), 1);
     auto writers = koru::indexer::default_writers();
     for (auto& w : koru::indexer::text_side_writers()) writers.push_back(std::move(w));
+    if (started_) velt::engine_uninit(velt::kTextbaseHandle);
     const auto r = koru::indexer::write_textbase(c, (dir_.path() / "tb").string(), writers);
     ASSERT_TRUE(r.ok) << r.error;
     const std::string def =
@@ -81,6 +82,7 @@ class Wildcard : public ::testing::Test {
     VELT_CALLBACKS record = velt::no_callbacks_record();
     if (with_callback) record.wild_select = &select_words;
     ASSERT_EQ(1, velt::engine_init(def.c_str(), &record, (dir_.str() + "/tb/").c_str()));
+    started_ = true;
   }
   void TearDown() override {
     velt::engine_uninit(velt::kTextbaseHandle);
@@ -110,7 +112,10 @@ class Wildcard : public ::testing::Test {
 
   koru::testing::TempDir dir_;
   Corpus corpus_;
+  bool started_ = false;
 };
+
+Corpus numbered_words(int n, const char* prefix);
 
 Corpus word_corpus() {
   Corpus c;
@@ -219,6 +224,19 @@ TEST_F(Wildcard, CallbackChoosesAndIsRemembered) {
   // In another field it is a new question.
   search("title:wom?n");
   EXPECT_EQ(std::count(g_host.seen.begin(), g_host.seen.end(), std::string("  women")), 0);
+}
+
+TEST_F(Wildcard, ChoiceAppliesOnlyToTheWordsShown) {
+  open(numbered_words(5, "w"), true);
+  g_host.unselect = "w001";
+  EXPECT_EQ(search("w*"), (Texts{1, 3, 4, 5}));
+  // Another textbase offers other words for the same pattern: only the word
+  // that was taken out stays out.
+  Corpus other = numbered_words(8, "w");
+  other.name = "OTHER";
+  g_host.unselect.clear();
+  open(other, true);
+  EXPECT_EQ(search("w*"), (Texts{1, 3, 4, 5, 6, 7, 8}));
 }
 
 TEST_F(Wildcard, CancelDropsEveryWordUntilCleared) {
