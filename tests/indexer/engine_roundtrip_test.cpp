@@ -41,6 +41,7 @@ Corpus roundtrip_corpus() {
     if (t == 7) body += " \xC4rger";   // capital A-umlaut folds to a
     if (t == 8) body += " \xE4rger";   // small a-umlaut stays
     if (t == 9) body += " pneumonoultramicroscopicsilicovolcanoconiosis " + std::string(50, 'q');
+    if (t == 10) body += " (see e-mail, pi=3.14).";
     b.add_text(0, body);
     for (std::uint32_t p = 10 * t; p < 10 * t + 10; ++p) b.add_page(p);
     b.set_date(1998, 3, static_cast<int>(t % 28 + 1));
@@ -109,6 +110,11 @@ TEST_P(EngineRoundTrip, WordsFieldsAndChains) {
   EXPECT_EQ(search("Pneumonoultramicroscopicsilicovolcanoconiosis"), Texts{9});
   EXPECT_EQ(search(std::string(50, 'q').c_str()), Texts{9});
   EXPECT_TRUE(search(std::string(49, 'q').c_str()).empty());
+  // Compounds are found whole, as a query keeps them, and by their parts.
+  EXPECT_EQ(search("e-mail"), Texts{10});
+  EXPECT_EQ(search("mail"), Texts{10});
+  EXPECT_EQ(search("3.14"), Texts{10});
+  EXPECT_EQ(search("pi=3.14"), Texts{10});
   EXPECT_EQ(search("paper common not body"), Texts{});
   EXPECT_TRUE(search("absent").empty());
 }
