@@ -22,5 +22,6 @@ int cmd_info(int argc, char** argv);
 int cmd_text(int argc, char** argv);
 int cmd_title(int argc, char** argv);
 int cmd_entry(int argc, char** argv);
+int cmd_index(int argc, char** argv);
 
 }  // namespace velt_tool

@@ -14,6 +14,7 @@ constexpr Command kCommands[] = {
     {"text", "raw text of a text, by page, with the runs a query marks", cmd_text},
     {"title", "title of a text", cmd_title},
     {"entry", "entry of a text", cmd_entry},
+    {"index", "build a textbase from an index definition and documents", cmd_index},
 };
 
 void print_usage(std::FILE* out) {

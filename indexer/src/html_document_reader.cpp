@@ -1,0 +1,424 @@
+#include "koru/indexer/html_document_reader.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "koru/config/file_ini.h"
+#include "koru/indexer/stored_text.h"
+#include "koru/indexer/text_builder.h"
+#include "koru/markup/markup_text.h"
+#include "koru/markup/velt_parse_html_file.h"
+#include "koru/markup/velt_section.h"
+#include "koru/markup/velt_tagged_output.h"
+#include "koru/platform/codepage.h"
+
+namespace koru::indexer {
+namespace {
+
+using config::FieldMask;
+
+std::string collapse_blanks(std::string_view s) {
+  std::string out;
+  for (unsigned char c : s) {
+    const bool blank = c <= ' ' || c == 160;
+    if (blank && (out.empty() || out.back() == ' ')) continue;
+    out.push_back(blank ? ' ' : static_cast<char>(c));
+  }
+  if (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+// The first run of digits of TEXT, if any fits 32 bits.
+std::optional<std::uint32_t> number_in(std::string_view text) {
+  const auto b = std::find_if(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  std::uint64_t v = 0;
+  auto e = b;
+  for (; e != text.end() && *e >= '0' && *e <= '9'; ++e) {
+    v = v * 10 + static_cast<std::uint64_t>(*e - '0');
+    if (v > 0xFFFFFFFFu) return std::nullopt;
+  }
+  if (b == e) return std::nullopt;
+  return static_cast<std::uint32_t>(v);
+}
+
+struct Date {
+  int year, month, day;
+};
+
+// 1998-06-15, 1998/06/15, 19980615 and 15.06.1998.
+std::optional<Date> date_in(std::string_view text) {
+  std::vector<int> parts;
+  std::string digits;
+  const std::string t = collapse_blanks(text);
+  char separator = 0;
+  for (char c : t + " ") {
+    if (c >= '0' && c <= '9') {
+      digits.push_back(c);
+      continue;
+    }
+    if (digits.empty() || digits.size() > 8) return std::nullopt;
+    parts.push_back(std::stoi(digits));
+    digits.clear();
+    if (c != ' ') separator = c;
+  }
+  Date d{};
+  if (parts.size() == 1 && t.size() == 8) d = {parts[0] / 10000, parts[0] / 100 % 100, parts[0] % 100};
+  else if (parts.size() == 3 && separator == '.') d = {parts[2], parts[1], parts[0]};
+  else if (parts.size() == 3) d = {parts[0], parts[1], parts[2]};
+  else return std::nullopt;
+  if (d.year < 1900 || d.year > 2099 || d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31) return std::nullopt;
+  return d;
+}
+
+// Named references the markup parser leaves undecoded, with their code points.
+struct Named {
+  const char* name;
+  std::uint32_t code;
+};
+
+// HTML's Latin-1 names stand for 160..255 in this order.
+constexpr const char* kLatin1Names[96] = {
+    "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",    "copy",
+    "ordf",   "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn", "sup2",   "sup3",
+    "acute",  "micro",  "para",   "middot", "cedil",  "sup1",   "ordm",   "raquo",  "frac14", "frac12",
+    "frac34", "iquest", "Agrave", "Aacute", "Acirc",  "Atilde", "Auml",   "Aring",  "AElig",  "Ccedil",
+    "Egrave", "Eacute", "Ecirc",  "Euml",   "Igrave", "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde",
+    "Ograve", "Oacute", "Ocirc",  "Otilde", "Ouml",   "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",
+    "Uuml",   "Yacute", "THORN",  "szlig",  "agrave", "aacute", "acirc",  "atilde", "auml",   "aring",
+    "aelig",  "ccedil", "egrave", "eacute", "ecirc",  "euml",   "igrave", "iacute", "icirc",  "iuml",
+    "eth",    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide", "oslash", "ugrave",
+    "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml"};
+
+constexpr Named kOtherNames[] = {
+    {"OElig", 338},  {"oelig", 339},  {"Scaron", 352}, {"scaron", 353}, {"Yuml", 376},
+    {"fnof", 402},   {"circ", 710},   {"tilde", 732},  {"ndash", 8211}, {"mdash", 8212},
+    {"lsquo", 8216}, {"rsquo", 8217}, {"sbquo", 8218}, {"ldquo", 8220}, {"rdquo", 8221},
+    {"bdquo", 8222}, {"dagger", 8224}, {"Dagger", 8225}, {"bull", 8226}, {"hellip", 8230},
+    {"permil", 8240}, {"lsaquo", 8249}, {"rsaquo", 8250}, {"euro", 8364}, {"trade", 8482}};
+
+std::optional<std::uint32_t> reference_code(std::string_view name) {
+  if (name.size() > 1 && name[0] == '#') {
+    const bool hex = name[1] == 'x' || name[1] == 'X';
+    std::uint32_t v = 0;
+    for (char c : name.substr(hex ? 2 : 1)) {
+      int d = c >= '0' && c <= '9' ? c - '0' : -1;
+      if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+      if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+      if (d < 0) return std::nullopt;
+      v = v * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
+      if (v > 0x10FFFF) return std::nullopt;
+    }
+    return v;
+  }
+  for (int i = 0; i < 96; ++i)
+    if (name == kLatin1Names[i]) return 160 + i;
+  for (const Named& n : kOtherNames)
+    if (name == n.name) return n.code;
+  return std::nullopt;
+}
+
+// The code-page byte of code point CODE, if the code page has one.
+std::optional<char> codepage_byte(std::uint32_t code) {
+  if (code == 0 || (code >= 0xD800 && code < 0xE000)) return std::nullopt;
+  std::string utf8;
+  if (code < 0x80) {
+    utf8 = static_cast<char>(code);
+  } else if (code < 0x800) {
+    utf8 = {static_cast<char>(0xC0 | (code >> 6)), static_cast<char>(0x80 | (code & 0x3F))};
+  } else if (code < 0x10000) {
+    utf8 = {static_cast<char>(0xE0 | (code >> 12)), static_cast<char>(0x80 | ((code >> 6) & 0x3F)),
+            static_cast<char>(0x80 | (code & 0x3F))};
+  } else {
+    utf8 = {static_cast<char>(0xF0 | (code >> 18)), static_cast<char>(0x80 | ((code >> 12) & 0x3F)),
+            static_cast<char>(0x80 | ((code >> 6) & 0x3F)), static_cast<char>(0x80 | (code & 0x3F))};
+  }
+  const std::string cp = platform::utf8_to_cp1252(utf8);
+  if (cp.size() != 1) return std::nullopt;
+  return cp[0];
+}
+
+}  // namespace
+
+std::string resolve_references(std::string_view text, bool keep_unknown) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t amp = text.find('&', i);
+    if (amp == std::string_view::npos) break;
+    out.append(text, i, amp - i);
+    const std::size_t semi = text.find(';', amp);
+    if (semi == std::string_view::npos || semi - amp > 12) {
+      out.push_back('&');
+      i = amp + 1;
+      continue;
+    }
+    const std::optional<std::uint32_t> code = reference_code(text.substr(amp + 1, semi - amp - 1));
+    const std::optional<char> byte = code ? codepage_byte(*code) : std::nullopt;
+    if (byte) out.push_back(*byte);
+    else if (keep_unknown) out.append(text, amp, semi + 1 - amp);
+    else out.push_back(' ');
+    i = semi + 1;
+  }
+  if (i < text.size()) out.append(text, i, std::string_view::npos);
+  return out;
+}
+
+// The markup parser with the indexer's handlers: tags and whitespace go to
+// the stored text through the parser's own output; sections are cut at their
+// sentence and paragraph breaks, told to the text builder and stored with
+// the control marks.
+class HtmlDocumentReader::Parser : public markup::VeltParseHTMLFile {
+ public:
+  Parser(const FieldSet& fields, config::FileINI& field_defs, MessageSink& notes)
+      : fields_(fields), field_defs_(field_defs), notes_(notes), builder_(fields) {
+    SetOutput(std::make_unique<markup::VeltTaggedOutput>());
+    GetOutput()->InitBuffer();
+    SetOutputEnabled(true);
+    SetSectionsEnabled(true);
+    title_field_ = fields.role_field(velt::kRoleTitle);
+  }
+
+  Text take(const std::string& source) {
+    drain();
+    stored_.sentence_end();
+    builder_.set_source(source);
+    std::string title = collapse_blanks(title_);
+    if (title.empty()) title = collapse_blanks(head_title_);
+    builder_.set_title(std::move(title));
+    builder_.set_entry(collapse_blanks(entry_));
+    builder_.set_stored(stored_.take());
+    return builder_.finish();
+  }
+
+  std::string source_;  // for notes
+
+  void Reset() override {
+    VeltParseHTMLFile::Reset();
+    builder_.finish();
+    stored_ = StoredText{};
+    active_.reset();
+    active_.set(0);
+    title_.clear();
+    head_title_.clear();
+    entry_.clear();
+    last_sentence_ = last_paragraph_ = -1;
+    sentence_closed_ = true;
+  }
+
+  void OnStartTag(const markup::VeltTag& tag) override {
+    // The attribute path includes the tag itself, also for an element that
+    // closes at once.
+    const std::string path = OpenTagsText() + "<" + markup::AsciiLower(tag.GetName()) + ">";
+    VeltParseHTMLFile::OnStartTag(tag);
+    active_ = field_defs_.fields_for_tag(OpenTagsText());
+    active_.set(0);
+    std::vector<std::string> names, values;
+    tag.GetAttributes(names, values);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      FieldMask m = field_defs_.fields_for_attribute(path, names[i]);
+      m.reset(0);
+      if (m.any()) attribute_text(m, values[i]);
+    }
+  }
+
+  void OnSection(std::unique_ptr<markup::VeltSection> section) override {
+    drain();
+    const std::string& text = section->Text();
+    const auto* amps = &section->DecodedAmpersands();
+    if (section->IsEmpty()) {
+      stored_.append(markup::EscapeHtmlText(text, amps));
+      return;
+    }
+    const std::string& path = OpenTagsText();
+    const bool not_text = path.find("<script>") != std::string::npos || path.find("<style>") != std::string::npos;
+    if (path.size() >= 7 && path.compare(path.size() - 7, 7, "<title>") == 0) head_title_ += " " + text;
+    if (not_text) {
+      stored_.append(markup::EscapeHtmlText(text, amps));
+      return;
+    }
+    collect_roles(active_, text);
+    const int field = word_field(active_);
+    numbers(active_, text);
+
+    const auto& words = section->Words();
+    const std::int32_t sentence = section->GetSentenceNumber(words.front());
+    const std::int32_t paragraph = section->GetParagraphNumber(words.front());
+    if (last_sentence_ >= 0 && sentence > last_sentence_ && !sentence_closed_) {
+      stored_.sentence_end();
+      builder_.end_sentence();
+    }
+    if (last_paragraph_ >= 0 && paragraph > last_paragraph_) {
+      stored_.paragraph();
+      builder_.end_paragraph();
+    }
+    stored_.field(field);
+
+    // Pieces up to each break the parser found: after the '.' or newline
+    // that follows the break's last word.
+    const auto& sentence_breaks = section->SentenceBreaks();
+    const auto& paragraph_breaks = section->ParagraphBreaks();
+    std::size_t from = 0;
+    sentence_closed_ = false;
+    for (std::uint32_t n : sentence_breaks) {
+      if (n == 0 || n > words.size()) continue;
+      const std::size_t cut = std::min(text.size(), static_cast<std::size_t>(words[n - 1].m_nEnd) + 2);
+      piece(field, text, from, cut, amps);
+      from = cut;
+      stored_.sentence_end();
+      builder_.end_sentence();
+      if (std::binary_search(paragraph_breaks.begin(), paragraph_breaks.end(), n)) {
+        stored_.paragraph();
+        builder_.end_paragraph();
+      }
+      sentence_closed_ = n == words.size();
+    }
+    piece(field, text, from, text.size(), amps);
+    last_sentence_ = section->GetSentenceNumber(words.back());
+    last_paragraph_ = section->GetParagraphNumber(words.back());
+  }
+
+  int OnEndOfInput() override {
+    const int ok = VeltParseHTMLFile::OnEndOfInput();
+    drain();
+    return ok;
+  }
+
+ private:
+  // What the parser wrote since the last call (whitespace, tags, end tags,
+  // comments) joins the stored text.
+  void drain() {
+    markup::VeltOutput* out = GetOutput();
+    if (out->GetLength() == 0) return;
+    stored_.append(out->GetContent());
+    out->Reset();
+  }
+
+  bool numeric(int f) const {
+    return f == fields_.role_field(velt::kRolePage) || f == fields_.role_field(velt::kRoleDate) ||
+           fields_.has_rule(f, velt::kRuleNumField);
+  }
+
+  // Words go to the lowest defined field of the mask that takes words.
+  int word_field(const FieldMask& m) const {
+    for (int f = 1; f <= velt::kMaxField; ++f)
+      if (m.test(static_cast<std::size_t>(f)) && fields_.defined(f) && !numeric(f)) return f;
+    return 0;
+  }
+
+  void piece(int field, const std::string& text, std::size_t from, std::size_t to,
+             const std::vector<std::size_t>* amps) {
+    if (from >= to) return;
+    stored_.append(markup::EscapeHtmlRange(text, from, to, amps));
+    builder_.add_text(field, resolve_references(std::string_view(text).substr(from, to - from), false));
+  }
+
+  void collect_roles(const FieldMask& m, const std::string& text) {
+    if (title_field_ != velt::kNoField && m.test(title_field_)) title_ += " " + resolve_references(text, true);
+    for (int f = 1; f <= velt::kMaxField; ++f)
+      if (m.test(static_cast<std::size_t>(f)) && fields_.has_rule(f, velt::kRuleInEntry)) {
+        entry_ += " " + resolve_references(text, true);
+        break;
+      }
+  }
+
+  // Values of the numeric fields of M: page numbers, dates, other numbers.
+  void numbers(const FieldMask& m, std::string_view text) {
+    for (int f = 1; f <= velt::kMaxField; ++f) {
+      if (!m.test(static_cast<std::size_t>(f)) || !fields_.defined(f) || !numeric(f)) continue;
+      if (f == fields_.role_field(velt::kRoleDate)) {
+        if (std::optional<Date> d = date_in(text)) {
+          builder_.set_date(d->year, d->month, d->day);
+        } else {
+          note("date \"" + collapse_blanks(text) + "\" not understood");
+        }
+        continue;
+      }
+      const std::optional<std::uint32_t> v = number_in(text);
+      if (!v) {
+        note("field " + std::to_string(f) + " value \"" + collapse_blanks(text) + "\" holds no number");
+      } else if (f == fields_.role_field(velt::kRolePage)) {
+        builder_.add_page(*v);
+      } else {
+        builder_.add_number(f, *v);
+      }
+    }
+  }
+
+  // An attribute value: numbers for the numeric fields, words for the others.
+  void attribute_text(const FieldMask& m, const std::string& value) {
+    numbers(m, value);
+    collect_roles(m, value);
+    FieldMask words = m;
+    for (int f = 1; f <= velt::kMaxField; ++f)
+      if (m.test(static_cast<std::size_t>(f)) && numeric(f)) words.reset(static_cast<std::size_t>(f));
+    if (words.none()) return;
+    builder_.add_text(word_field(words), resolve_references(value, false));
+    // The value closes its own units: it is no part of the text around it.
+    builder_.end_paragraph();
+  }
+
+  void note(const std::string& text) {
+    if (notes_) notes_(source_ + ": " + text);
+  }
+
+  const FieldSet& fields_;
+  config::FileINI& field_defs_;
+  MessageSink& notes_;
+  TextBuilder builder_;
+  StoredText stored_;
+  FieldMask active_;
+  int title_field_ = velt::kNoField;
+  std::string title_, head_title_, entry_;
+  std::int32_t last_sentence_ = -1, last_paragraph_ = -1;
+  bool sentence_closed_ = true;
+};
+
+HtmlDocumentReader::HtmlDocumentReader(const FieldSet& fields, config::FileINI& field_defs, int file_type,
+                                       std::string special_tags, MessageSink notes)
+    : fields_(fields),
+      field_defs_(field_defs),
+      file_type_(file_type),
+      notes_(std::move(notes)),
+      parser_(std::make_unique<Parser>(fields_, field_defs_, notes_)) {
+  // Only the definition's own special tags: none when it names none.
+  parser_->LoadSpecialTags(special_tags);
+}
+
+HtmlDocumentReader::~HtmlDocumentReader() = default;
+
+std::optional<Text> HtmlDocumentReader::read_file(const std::string& path, std::string* why) {
+  std::string data;
+  if (!markup::VeltParseFile::ReadWholeFile(path, data)) {
+    if (why) *why = path + ": cannot be read, not indexed";
+    return std::nullopt;
+  }
+  return read(data, path, why);
+}
+
+std::optional<Text> HtmlDocumentReader::read(std::string_view document, const std::string& source,
+                                             std::string* why) {
+  auto skip = [&](const std::string& reason) -> std::optional<Text> {
+    if (why) *why = source + ": " + reason + ", not indexed";
+    return std::nullopt;
+  };
+  if (document.empty()) return skip("empty");
+  if (document.size() > kMaxDocumentBytes) return skip("larger than " + std::to_string(kMaxDocumentBytes >> 20) + " MB");
+  const platform::Encoding enc = platform::detect_encoding(document);
+  const bool wide = enc == platform::Encoding::kUtf16LE || enc == platform::Encoding::kUtf16BE;
+  if (!wide && document.substr(0, 4096).find('\0') != std::string_view::npos) return skip("binary data");
+  const std::string bytes = platform::to_codepage(document, enc);
+
+  field_defs_.set_file_type(file_type_);
+  parser_->source_ = source;
+  const int ok = parser_->ParseBuffer(bytes);
+  Text text = parser_->take(source);
+  if (!ok && text.words.empty()) return skip("markup could not be read");
+  if (text.words.empty()) return skip("no words");
+  if (!ok && notes_) notes_(source + ": markup could not be read to the end; indexed as far as it was read");
+  if (text.title.empty()) text.title = source.substr(source.find_last_of('/') + 1);
+  return text;
+}
+
+}  // namespace koru::indexer

@@ -1,0 +1,274 @@
+// velt index: builds a textbase from an index definition and a folder of
+// documents. Every document is read into the corpus first (skipped ones are
+// listed, never fatal), then the textbase is written in a staging folder and
+// moved into place, so an interrupted or failed run leaves the old textbase.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "json_out.h"
+#include "koru/config/file_ini.h"
+#include "koru/config/velt_ini_exception.h"
+#include "koru/indexer/html_document_reader.h"
+#include "koru/indexer/index_definition.h"
+#include "koru/indexer/text_file_writer.h"
+#include "koru/indexer/text_side_writers.h"
+
+namespace velt_tool {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace koru::indexer;
+
+constexpr int kExitFailed = 1;
+
+struct Options {
+  std::string definition;
+  std::string documents;
+  std::string output;
+  bool force = false;
+  bool quiet = false;
+  bool json = false;
+};
+
+void usage(std::FILE* out) {
+  std::fputs(
+      "usage: velt index --definition-file FILE --documents DIR --output DIR [options]\n"
+      "\n"
+      "Builds the textbase DIR from the documents below the documents folder whose\n"
+      "file names end as a document type of the index definition names, in path order.\n"
+      "The textbase folder holds its definition file and index configuration\n"
+      "(NAME.ini, NAME.cfg) and the document list TEXT/Dict.qrn.\n"
+      "\n"
+      "  --definition-file FILE  the index definition\n"
+      "  --documents DIR         the folder of documents (searched recursively)\n"
+      "  --output DIR            the textbase folder; built beside it and moved into place\n"
+      "  --force                 replace the textbase already in DIR\n"
+      "  --quiet                 no progress display\n"
+      "  --json                  the summary as JSON\n",
+      out);
+}
+
+struct Document {
+  fs::path path;
+  int type;
+};
+
+std::vector<Document> find_documents(const IndexDefinition& def, const fs::path& folder, std::string& error) {
+  std::vector<Document> docs;
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) {
+    error = folder.string() + " is not a folder";
+    return docs;
+  }
+  fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    const int type = def.type_of(it->path());
+    if (type >= 0) docs.push_back({fs::absolute(it->path()).lexically_normal(), type});
+  }
+  if (ec) error = "cannot list " + folder.string() + ": " + ec.message();
+  std::sort(docs.begin(), docs.end(), [](const Document& a, const Document& b) { return a.path < b.path; });
+  return docs;
+}
+
+// The output folder may be replaced: it does not exist, is empty, or holds a
+// textbase and --force says so. A folder holding anything else is never
+// replaced.
+bool output_replaceable(const fs::path& out, bool force, std::string& error) {
+  std::error_code ec;
+  if (!fs::exists(out, ec) || (fs::is_directory(out, ec) && fs::is_empty(out, ec))) return true;
+  if (!fs::is_directory(out, ec)) error = out.string() + " exists and is not a folder";
+  else if (!fs::exists(out / "PRELOAD", ec)) error = out.string() + " holds something other than a textbase; not replaced";
+  else if (!force) error = out.string() + " already holds a textbase; --force replaces it";
+  return error.empty();
+}
+
+// One line that rewrites itself, on a terminal only.
+class Progress {
+ public:
+  explicit Progress(bool on) : on_(on && ::isatty(STDERR_FILENO)) {}
+  void show(std::size_t done, std::size_t total, const fs::path& doc) {
+    if (!on_) return;
+    std::fprintf(stderr, "\r\033[K[%zu/%zu] %s", done, total, doc.filename().c_str());
+    std::fflush(stderr);
+  }
+  void say(const std::string& text) {
+    if (on_) std::fputs("\r\033[K", stderr);
+    std::fprintf(stderr, "%s\n", text.c_str());
+  }
+  void clear() {
+    if (on_) std::fputs("\r\033[K", stderr);
+  }
+
+ private:
+  bool on_;
+};
+
+int fail(const std::string& text, int code = kExitFailed) {
+  std::fprintf(stderr, "velt index: %s\n", text.c_str());
+  return code;
+}
+
+bool parse(int argc, char** argv, Options& o, std::string& error) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= argc) {
+        error = arg + " needs a value";
+        return false;
+      }
+      into = argv[++i];
+      return true;
+    };
+    if (arg == "--definition-file") {
+      if (!value(o.definition)) return false;
+    } else if (arg == "--documents") {
+      if (!value(o.documents)) return false;
+    } else if (arg == "--output") {
+      if (!value(o.output)) return false;
+    } else if (arg == "--force") {
+      o.force = true;
+    } else if (arg == "--quiet") {
+      o.quiet = true;
+    } else if (arg == "--json") {
+      o.json = true;
+    } else {
+      error = "unknown option " + arg;
+      return false;
+    }
+  }
+  if (o.definition.empty() || o.documents.empty() || o.output.empty())
+    error = "--definition-file, --documents and --output are all needed";
+  return error.empty();
+}
+
+struct Skipped {
+  std::string path, reason;
+};
+
+void print_summary(const Options& o, const Corpus& corpus, const std::vector<Skipped>& skipped,
+                   std::uintmax_t bytes, double seconds, const fs::path& out) {
+  std::uint64_t words = 0;
+  for (const Text& t : corpus.texts) words += t.position_count;
+  const std::string cfg = (out / index_config_file_name(corpus)).string();
+  if (o.json) {
+    std::string s = "{\"textbase\":" + json_string(out.string()) + ",\"name\":" + json_string(corpus.name) +
+                    ",\"configuration\":" + json_string(cfg) +
+                    ",\"documents\":" + std::to_string(corpus.text_count()) + ",\"words\":" + std::to_string(words) +
+                    ",\"bytes\":" + std::to_string(bytes) + ",\"seconds\":" + std::to_string(seconds) + ",\"skipped\":[";
+    for (std::size_t i = 0; i < skipped.size(); ++i)
+      s += std::string(i ? "," : "") + "{\"path\":" + json_string(skipped[i].path) +
+           ",\"reason\":" + json_string(skipped[i].reason) + "}";
+    std::printf("%s]}\n", s.c_str());
+    return;
+  }
+  std::printf("Textbase:       %s (%s)\n", out.c_str(), corpus.name.c_str());
+  std::printf("Configuration:  %s\n", cfg.c_str());
+  std::printf("Documents:      %u\n", corpus.text_count());
+  std::printf("Words:          %llu\n", static_cast<unsigned long long>(words));
+  std::printf("Bytes read:     %llu\n", static_cast<unsigned long long>(bytes));
+  std::printf("Time:           %.2f s\n", seconds);
+  std::printf("Skipped:        %zu\n", skipped.size());
+  for (const Skipped& s : skipped) std::printf("  %s: %s\n", s.path.c_str(), s.reason.c_str());
+}
+
+}  // namespace
+
+int cmd_index(int argc, char** argv) {
+  Options o;
+  std::string error;
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      usage(stdout);
+      return kExitOk;
+    }
+  if (!parse(argc, argv, o, error)) {
+    std::fprintf(stderr, "velt index: %s\n", error.c_str());
+    usage(stderr);
+    return kExitUsage;
+  }
+  const auto started = std::chrono::steady_clock::now();
+
+  const std::optional<IndexDefinition> def = load_index_definition(o.definition, error);
+  if (!def) return fail(o.definition + ": " + error);
+  std::optional<FieldSet> fields = load_field_set(def->fields, error);
+  if (!fields) return fail(def->fields.string() + ": " + error);
+  koru::config::FileINI field_defs;
+  if (field_defs.load(def->fields.string()) != 1) return fail("cannot read " + def->fields.string());
+  for (std::size_t i = 0; i < def->types.size(); ++i) {
+    try {
+      field_defs.load_ftd(static_cast<int>(i), def->types[i].ftd.string(), 1);
+    } catch (const koru::config::VeltINIException& e) {
+      return fail(def->types[i].ftd.string() + ": " + e.what());
+    }
+  }
+  const fs::path out = fs::absolute(o.output).lexically_normal();
+  if (!output_replaceable(out, o.force, error)) return fail(error);
+  const std::vector<Document> docs = find_documents(*def, o.documents, error);
+  if (!error.empty()) return fail(error);
+  if (docs.empty()) return fail("no documents of the definition's types below " + o.documents);
+
+  Progress progress(!o.quiet && !o.json);
+  MessageSink notes = [&](std::string_view text) { progress.say(std::string(text)); };
+  std::vector<std::unique_ptr<HtmlDocumentReader>> readers;
+  for (std::size_t i = 0; i < def->types.size(); ++i)
+    readers.push_back(std::make_unique<HtmlDocumentReader>(*fields, field_defs, static_cast<int>(i),
+                                                           def->special_tags.string(), notes));
+
+  Corpus corpus;
+  corpus.name = def->name;
+  corpus.fields = *fields;
+  std::vector<Skipped> skipped;
+  std::uintmax_t bytes = 0;
+  for (std::size_t i = 0; i < docs.size(); ++i) {
+    const std::string path = docs[i].path.string();
+    progress.show(i + 1, docs.size(), docs[i].path);
+    if (corpus.text_count() >= kMaxTextNumber) {
+      skipped.push_back({path, "the textbase holds no more texts"});
+      continue;
+    }
+    std::string why;
+    std::optional<Text> text = readers[static_cast<std::size_t>(docs[i].type)]->read_file(path, &why);
+    if (!text) {
+      skipped.push_back({path, why.substr(std::min(why.size(), path.size() + 2))});
+      continue;
+    }
+    std::error_code ec;
+    bytes += fs::file_size(docs[i].path, ec);
+    corpus.texts.push_back(std::move(*text));
+  }
+  progress.clear();
+  if (corpus.texts.empty()) {
+    print_summary(o, corpus, skipped, bytes, 0, out);
+    return fail("no document could be indexed");
+  }
+
+  TextbaseFilesOptions files;
+  files.definition.title = def->title;
+  files.www_address = def->www_address;
+  files.www_root_folder = def->www_root_folder;
+  files.index_dynamic = def->index_dynamic;
+  files.code_page = def->code_page;
+  for (const DocumentType& t : def->types) files.file_types.push_back({t.name, t.format, t.ftd});
+  files.special_tags = def->special_tags;
+  auto writers = default_writers();
+  for (auto& w : text_side_writers(files)) writers.push_back(std::move(w));
+  if (!o.quiet && !o.json && ::isatty(STDERR_FILENO)) std::fputs("writing the textbase...", stderr);
+  const BuildResult built = write_textbase(corpus, out.string(), writers, IndexLayout{}, notes);
+  progress.clear();
+  if (!built.ok) return fail("the textbase was not written: " + built.error);
+
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+  print_summary(o, corpus, skipped, bytes, took.count(), out);
+  return kExitOk;
+}
+
+}  // namespace velt_tool
