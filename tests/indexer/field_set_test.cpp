@@ -6,6 +6,7 @@
 
 #include "definition.h"
 #include "koru/indexer/definition_writer.h"
+#include "koru/indexer/index_definition.h"
 #include "temp_dir.h"
 
 namespace koru::indexer {
@@ -54,16 +55,16 @@ TEST(FieldSet, ReadBackThroughTheEngineDefinitionReader) {
 }
 
 TEST(FieldSet, SampleDefinitionHoldsTheSearchFormFields) {
-  ASSERT_EQ(velt::definition_read(KORU_SOURCE_DIR "/samples/index/KORU98.ini"), 1);
-  EXPECT_EQ(velt::textbase_name(), "KORU98");
-  const FieldSet f = FieldSet::from_engine_definition();
-  EXPECT_EQ(f.role_field(velt::kRoleTitle), 2);
-  EXPECT_EQ(f.role_field(velt::kRolePage), 8);
-  EXPECT_EQ(f.role_field(velt::kRoleDate), 9);
-  const char* names[] = {"", "text", "title", "author", "affiliation", "keyword", "abstract", "category"};
-  for (int n = 1; n <= 7; ++n) EXPECT_EQ(f.field(n).search_name, names[n]) << n;
-  EXPECT_EQ(f.wildcard_slot_count(), 6);
-  EXPECT_EQ(f.highest_defined(), 9);
+  std::string error;
+  const auto f = load_field_set(KORU_SOURCE_DIR "/samples/index/koru98-fields.ini", error);
+  ASSERT_TRUE(f.has_value()) << error;
+  EXPECT_EQ(f->role_field(velt::kRoleTitle), 2);
+  EXPECT_EQ(f->role_field(velt::kRolePage), 8);
+  EXPECT_EQ(f->role_field(velt::kRoleDate), 9);
+  const char* names[] = {"", "", "title", "author", "affiliation", "keyword", "abstract", "category"};
+  for (int n = 2; n <= 7; ++n) EXPECT_EQ(f->field(n).search_name, names[n]) << n;
+  EXPECT_EQ(f->wildcard_slot_count(), 5);  // the five named fields of the form
+  EXPECT_EQ(f->highest_defined(), 9);
 }
 
 }  // namespace
