@@ -157,7 +157,10 @@ void VeltHTMLParseHighlight::OnStartTag(const VeltTag& tag) {
   const std::string name = AsciiLower(tag.GetName());
   if (!m_bBaseWritten && name == "body") WriteBase(true);
   VeltParseHTMLFile::OnStartTag(tag);
-  if (m_pFieldDefs) {
+  // Matching the tag rules costs the length of the path. Past a depth that
+  // only elements left unclosed reach, the fields stay those of that depth,
+  // so that a document of unclosed elements is not read in quadratic time.
+  if (m_pFieldDefs && OpenTags().Count() <= kMaxFieldDepth) {
     m_fieldsActive = m_pFieldDefs->fields_for_tag(OpenTagsText());
     m_fieldsActive.set(0);
   }

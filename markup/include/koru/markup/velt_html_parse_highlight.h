@@ -27,6 +27,9 @@ namespace koru::markup {
 
 class VeltHTMLParseHighlight : public VeltParseHTMLFile {
  public:
+  // Open elements beyond which a start tag no longer changes the fields.
+  static constexpr std::size_t kMaxFieldDepth = 256;
+
   // Reads the highlight markup from the application profile.
   VeltHTMLParseHighlight();
   ~VeltHTMLParseHighlight() override;
