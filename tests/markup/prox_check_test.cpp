@@ -142,6 +142,27 @@ TEST(ProxCheck, KeptHitsStayFewInOneLongParagraph) {
   EXPECT_EQ(p.GetOutput()->PendingCount(), 0u);
 }
 
+TEST(ProxCheck, FromTheProximitySpecOfAQuery) {
+  // "cat /3w- dog": distance 3 + 1, unit word, the second term first.
+  auto check = ProxCheck::FromSpec("Cat", 0, "dog", 2, 4u | (4u << 11) | (2u << 14));
+  ASSERT_EQ(check->GetTerms().size(), 2u);
+  EXPECT_EQ(check->GetTerms()[0]->GetPattern(), "dog");
+  EXPECT_EQ(check->GetTerms()[1]->GetPattern(), "cat");
+  EXPECT_EQ(check->GetField(), 2);
+  EXPECT_EQ(check->GetUnit(), kWord);
+  EXPECT_EQ(check->GetDistance(), 4);
+  EXPECT_TRUE(check->IsOrdered());
+  auto either = ProxCheck::FromSpec("cat", 0, "dog", 0, 2u | (3u << 11));
+  EXPECT_EQ(either->GetTerms()[0]->GetPattern(), "cat");
+  EXPECT_EQ(either->GetUnit(), kSent);
+  EXPECT_FALSE(either->IsOrdered());
+
+  auto h = MakeHighlighter();
+  h->AddProximity(ProxCheck::FromSpec("cat", 0, "dog", 0, 4u | (4u << 11) | (2u << 14)));
+  ASSERT_EQ(h->ParseBuffer("<p>cat a dog. dog a b c cat</p>"), 1);
+  EXPECT_EQ(h->GetCopy(), "<p>cat a dog. [dog]{1}  a b c [cat]{2} </p>");
+}
+
 TEST(ProxCheck, ChecksWithFewerThanTwoTermsMarkNothing) {
   std::vector<std::unique_ptr<HighlightTerm>> one;
   one.push_back(std::make_unique<HighlightTerm>("cat", 4));
