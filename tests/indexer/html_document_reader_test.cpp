@@ -1,0 +1,242 @@
+// HTML documents read into the corpus with the sample proceedings' field
+// definitions: fields from tag paths and attributes (checked against the
+// highlighter itself), breaks, roles, encodings, bad documents, and a
+// textbase written from them searched by the engine.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+
+#include "koru/config/file_ini.h"
+#include "koru/indexer/html_document_reader.h"
+#include "koru/indexer/index_definition.h"
+#include "koru/indexer/text_side_writers.h"
+#include "koru/markup/velt_html_parse_highlight.h"
+#include "koru/platform/codepage.h"
+#include "report.h"
+#include "startup.h"
+#include "temp_dir.h"
+#include "velt/velt.h"
+
+namespace koru::indexer {
+namespace {
+
+const std::string kSample = std::string(KORU_SOURCE_DIR) + "/samples/index/";
+
+constexpr int kTitle = 2, kAuthors = 3, kAffiliation = 4, kKeywords = 5, kAbstract = 6, kCategory = 7,
+              kPage = 8, kDate = 9;
+
+std::string paper(const std::string& body, const std::string& charset = "utf-8",
+                  const std::string& attrs = R"(data-category="working" data-page="150" data-date="1998-06-16")") {
+  return "<!DOCTYPE html>\n<html><head><meta charset=\"" + charset + "\"><title>Head title</title></head>\n<body " +
+         attrs + ">\n" + body + "\n</body></html>\n";
+}
+
+const std::string kPaper = paper(
+    "<h1>Alpha Beta</h1>tailword\n"
+    "<address><b>Ann Author, Bob Writer</b><br><i>Kerrigan School</i></address>\n"
+    "<dl class=\"keywords\"><dt>Keywords</dt><dd>teams, leadership</dd></dl>\n"
+    "<blockquote class=\"abstract\"><p>Abstract words <b>boldword</b> afterword.</p></blockquote>\n"
+    "<h2>Intro</h2>\n<p>Body text here. Second sentence.</p>\n<p>Last paragraph</p>");
+
+class HtmlReaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("KORU98_SETTINGS", (dir_.str() + "/none.ini").c_str(), 1);
+    std::string error;
+    auto set = load_field_set(kSample + "koru98-fields.ini", error);
+    ASSERT_TRUE(set) << error;
+    fields_ = *set;
+    ASSERT_EQ(1, defs_.load(kSample + "koru98-fields.ini"));
+    ASSERT_EQ(1, defs_.load_ftd(0, kSample + "papers.ftd", 0));
+    reader_ = std::make_unique<HtmlDocumentReader>(fields_, defs_, 0, kSample + "special-tags.ini",
+                                                   [this](std::string_view t) { notes_.emplace_back(t); });
+  }
+  void TearDown() override { ::unsetenv("KORU98_SETTINGS"); }
+
+  Text read(const std::string& doc) {
+    std::string why;
+    std::optional<Text> t = reader_->read(doc, "doc.html", &why);
+    EXPECT_TRUE(t) << why;
+    return t ? *t : Text{};
+  }
+  // Field -> word forms of that field (field 0: every word).
+  static std::map<int, std::set<std::string>> by_field(const Text& t) {
+    std::map<int, std::set<std::string>> m;
+    for (const Word& w : t.words) {
+      m[w.field].insert(w.form);
+      m[0].insert(w.form);
+    }
+    return m;
+  }
+
+  testing::TempDir dir_;
+  FieldSet fields_;
+  config::FileINI defs_;
+  std::unique_ptr<HtmlDocumentReader> reader_;
+  std::vector<std::string> notes_;
+};
+
+TEST_F(HtmlReaderTest, FieldsRolesAndNumbersOfAPaper) {
+  const Text t = read(kPaper);
+  auto f = by_field(t);
+  EXPECT_EQ(f[kTitle], (std::set<std::string>{"alpha", "beta", "tailword"}));
+  EXPECT_EQ(f[kAuthors], (std::set<std::string>{"ann", "author", "bob", "writer"}));
+  EXPECT_EQ(f[kAffiliation], (std::set<std::string>{"kerrigan", "school"}));
+  EXPECT_EQ(f[kKeywords], (std::set<std::string>{"teams", "leadership"}));
+  EXPECT_EQ(f[kAbstract], (std::set<std::string>{"abstract", "words", "boldword", "afterword"}));
+  EXPECT_EQ(f[kCategory], (std::set<std::string>{"working"}));
+  EXPECT_TRUE(f[0].count("keywords") && f[0].count("intro") && f[0].count("head"));
+  EXPECT_FALSE(f[0].count("150") || f[0].count("1998")) << "numbers are values, not words";
+
+  EXPECT_EQ(t.title, "Alpha Beta tailword");
+  EXPECT_EQ(t.entry, "Ann Author, Bob Writer");
+  std::set<std::pair<int, std::uint32_t>> numbers;
+  for (const NumericValue& n : t.numbers) numbers.insert({n.field, n.value});
+  EXPECT_EQ(numbers, (std::set<std::pair<int, std::uint32_t>>{{kPage, 150}, {kDate, pack_date(1998, 6, 16)}}));
+}
+
+// The indexer must put each word in the fields the highlighter will mark it
+// in: for every word and field, a highlight term of that field finds the word
+// exactly when the indexer put it there.
+TEST_F(HtmlReaderTest, FieldsAgreeWithTheHighlighter) {
+  const Text t = read(kPaper);
+  auto f = by_field(t);
+  auto h = markup::VeltHTMLParseHighlight::Create(&defs_);
+  h->LoadSpecialTags(kSample + "special-tags.ini");
+  std::set<std::string> all = f[0];
+  all.erase("working");  // attribute values are no text to the highlighter
+  for (int field : {0, kTitle, kAuthors, kAffiliation, kKeywords, kAbstract}) {
+    for (const std::string& word : all) {
+      h->ClearTerms();
+      h->AddTerm(std::make_unique<markup::HighlightTerm>(word, field));
+      h->SetFieldFileType(0);
+      ASSERT_EQ(1, h->ParseBuffer(kPaper));
+      EXPECT_EQ(h->GetHighlightCount() > 0, f[field].count(word) > 0) << word << " in field " << field;
+    }
+  }
+}
+
+TEST_F(HtmlReaderTest, SentencesParagraphsAndStoredMarks) {
+  const Text t = read(paper("<p>One two. Three four.</p><p>Five <b>six</b> seven</p>"));
+  std::map<std::string, std::pair<std::uint32_t, std::uint32_t>> at;  // word -> sentence, paragraph
+  for (const Word& w : t.words) at[w.form] = {w.sentence, w.paragraph};
+  const std::uint32_t s = at["one"].first, p = at["one"].second;
+  EXPECT_EQ(at["two"], std::make_pair(s, p));
+  EXPECT_EQ(at["three"], std::make_pair(s + 1, p));
+  EXPECT_EQ(at["five"], std::make_pair(s + 2, p + 1));
+  EXPECT_EQ(at["six"], at["five"]) << "bold does not break the paragraph";
+  EXPECT_EQ(at["seven"], at["five"]);
+
+  EXPECT_NE(t.stored.find("One two.\x07 Three four.\x07"), std::string::npos) << t.stored;
+  EXPECT_NE(t.stored.find("<p>\x01p\x02" "Five <b>six</b> seven"), std::string::npos) << t.stored;
+}
+
+TEST_F(HtmlReaderTest, EncodingsAndReferencesGiveTheSameCodePageWords) {
+  const std::string cafe = "caf\xE9";
+  const struct {
+    const char* name;
+    std::string doc;
+  } cases[] = {
+      {"utf-8", paper("<h1>Caf\xC3\xA9 \xE2\x80\x9Cquoted\xE2\x80\x9D</h1>")},
+      {"iso-8859-1", paper("<h1>Caf\xE9 &#8220;quoted&#8221;</h1>", "iso-8859-1")},
+      {"windows-1252", paper("<h1>Caf\xE9 \x93quoted\x94</h1>", "windows-1252")},
+      {"named references", paper("<h1>Caf&eacute; &ldquo;quoted&rdquo;</h1>")},
+      {"numeric references", paper("<h1>Caf&#233; &#x201C;quoted&#x201D;</h1>")},
+      {"undeclared latin-1", "<html><body><h1>Caf\xE9 \x93quoted\x94</h1></body></html>"},
+  };
+  for (const auto& c : cases) {
+    const Text t = read(c.doc);
+    EXPECT_EQ(by_field(t)[kTitle], (std::set<std::string>{cafe, "quoted"})) << c.name;
+    EXPECT_EQ(t.title, "Caf\xE9 \x93quoted\x94") << c.name;
+  }
+  // A character the code page lacks neither joins nor makes a word.
+  const Text t = read(paper("<p>a&#x4E2D;b &#20013; &bogus; end</p>"));
+  EXPECT_EQ(by_field(t)[0].count("a"), 1u);
+  EXPECT_EQ(by_field(t)[0].count("20013"), 0u);
+  EXPECT_EQ(by_field(t)[0].count("bogus"), 0u);
+}
+
+TEST_F(HtmlReaderTest, BadDocumentsAreSkippedOrReadWithinLimits) {
+  std::string why;
+  const struct {
+    const char* name;
+    std::string doc;
+  } skipped[] = {
+      {"empty", ""},
+      {"binary", std::string("\x7F" "ELF\x02\x01\x01\0\0\0<p>text</p>", 18)},
+      {"no words", "<html><body><p> ... &#8212; </p></body></html>"},
+      {"markup only", "<<<<>>>>"},
+  };
+  for (const auto& c : skipped) {
+    EXPECT_FALSE(reader_->read(c.doc, "bad.html", &why)) << c.name;
+    EXPECT_EQ(why.rfind("bad.html: ", 0), 0u) << c.name << ": " << why;
+  }
+  EXPECT_FALSE(reader_->read_file(dir_.str() + "/missing.html", &why));
+  EXPECT_NE(why.find("missing.html"), std::string::npos);
+
+  const Text invalid = read(paper("<p>na\xEFve \xFF\xFE bytes</p>"));  // not UTF-8: taken as Windows-1252
+  EXPECT_EQ(by_field(invalid)[0].count("na\xEFve"), 1u);
+  const Text longword = read(paper("<p>short " + std::string(60, 'x') + " tail</p>"));
+  EXPECT_EQ(longword.skipped_long_words, 1u);
+  EXPECT_EQ(by_field(longword)[0], (std::set<std::string>{"short", "tail", "head", "title", "working"}));
+  const Text cut = read("<html><body><p>first words</p></bo");  // unfinished end tag
+  EXPECT_EQ(by_field(cut)[0].count("first"), 1u);
+  const Text utf16 = read(platform::from_codepage(paper("<h1>Wide text</h1>"), platform::Encoding::kUtf16LE));
+  EXPECT_EQ(by_field(utf16)[kTitle], (std::set<std::string>{"wide", "text"}));
+
+  std::string big;
+  for (int i = 0; i < 60000; ++i) big += "<p>Paragraph number " + std::to_string(i) + " of a big document.</p>\n";
+  ASSERT_GT(big.size(), 2u << 20);
+  const Text large = read(paper(big));
+  EXPECT_EQ(large.paragraphs.size(), 60000u + 2);  // and the head title, and the category
+  EXPECT_EQ(by_field(large)[0].count("59999"), 1u);
+}
+
+TEST_F(HtmlReaderTest, BadDateIsToldAndTheDocumentKept) {
+  const Text t = read(paper("<p>words</p>", "utf-8", R"(data-page="x" data-date="June 1998")"));
+  EXPECT_TRUE(t.numbers.empty());
+  ASSERT_EQ(notes_.size(), 2u);
+  EXPECT_NE(notes_[0].find("holds no number"), std::string::npos) << notes_[0];
+  EXPECT_NE(notes_[1].find("June 1998"), std::string::npos) << notes_[1];
+}
+
+// Documents in three encodings, written as a textbase and searched by the
+// engine with words typed in UTF-8.
+TEST_F(HtmlReaderTest, EngineFindsAccentedWordsTypedInUtf8) {
+  Corpus c;
+  c.name = "HTMLRD";
+  c.fields = fields_;
+  c.texts.push_back(read(paper("<h1>Caf\xC3\xA9 society</h1><p>Z\xC3\xB6\x65 wrote</p>")));
+  c.texts.push_back(read(paper("<h1>Caf\xE9 culture</h1>", "iso-8859-1",
+                               R"(data-category="competitive" data-page="7" data-date="1998-06-15")")));
+  c.texts.push_back(read(paper("<h1>No accent cafe</h1><p>Caf\xE9</p>", "windows-1252")));
+  ::setenv("HTMLRD", (dir_.path() / "scratch").c_str(), 1);
+  auto writers = default_writers();
+  for (auto& w : text_side_writers()) writers.push_back(std::move(w));
+  const BuildResult r = write_textbase(c, (dir_.path() / "tb").string(), writers);
+  ASSERT_TRUE(r.ok) << r.error;
+  const std::string definition = (dir_.path() / "tb" / definition_file_name(c)).string();
+  const VELT_CALLBACKS none = velt::no_callbacks_record();
+  ASSERT_EQ(1, velt::engine_init(definition.c_str(), &none, (dir_.str() + "/tb/").c_str()));
+  auto search = [](const std::string& utf8, std::uint8_t field) {
+    const VELT_RESULTLIST list = VELT_search(1, platform::utf8_to_cp1252(utf8).c_str(), field);
+    std::set<std::int32_t> texts;
+    for (std::int32_t i = 0; i < VELT_countresults(list); ++i) texts.insert(static_cast<std::int32_t>(VELT_gettextno(list, i)));
+    VELT_resultlist_destroy(list);
+    return texts;
+  };
+  EXPECT_EQ(search("caf\xC3\xA9", 0), (std::set<std::int32_t>{1, 2, 3}));
+  EXPECT_EQ(search("caf\xC3\xA9", kTitle), (std::set<std::int32_t>{1, 2}));
+  EXPECT_EQ(search("z\xC3\xB6\x65", 0), (std::set<std::int32_t>{1}));
+  EXPECT_EQ(search("competitive", kCategory), (std::set<std::int32_t>{2}));
+  EXPECT_EQ(search("7", kPage), (std::set<std::int32_t>{2}));
+  EXPECT_EQ(search("16/6/1998", kDate), (std::set<std::int32_t>{1, 3}));
+  velt::engine_uninit(velt::kTextbaseHandle);
+  ::unsetenv("HTMLRD");
+}
+
+}  // namespace
+}  // namespace koru::indexer
