@@ -95,8 +95,12 @@ bool output_replaceable(const fs::path& out, bool force, std::string& error) {
 class Progress {
  public:
   explicit Progress(bool on) : on_(on && ::isatty(STDERR_FILENO)) {}
+  // At most ten updates a second, and the last one.
   void show(std::size_t done, std::size_t total, const fs::path& doc) {
     if (!on_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (done < total && now - last_ < std::chrono::milliseconds(100)) return;
+    last_ = now;
     std::fprintf(stderr, "\r\033[K[%zu/%zu] %s", done, total, doc.filename().c_str());
     std::fflush(stderr);
   }
@@ -110,6 +114,7 @@ class Progress {
 
  private:
   bool on_;
+  std::chrono::steady_clock::time_point last_{};
 };
 
 int fail(const std::string& text, int code = kExitFailed) {
@@ -154,8 +159,16 @@ struct Skipped {
   std::string path, reason;
 };
 
+std::uintmax_t folder_bytes(const fs::path& folder) {
+  std::uintmax_t total = 0;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file(ec)) total += it->file_size(ec);
+  return total;
+}
+
 void print_summary(const Options& o, const Corpus& corpus, const std::vector<Skipped>& skipped,
-                   std::uintmax_t bytes, double seconds, const fs::path& out) {
+                   std::uintmax_t bytes, std::uintmax_t written, double seconds, const fs::path& out) {
   std::uint64_t words = 0;
   for (const Text& t : corpus.texts) words += t.position_count;
   const std::string cfg = (out / index_config_file_name(corpus)).string();
@@ -163,7 +176,8 @@ void print_summary(const Options& o, const Corpus& corpus, const std::vector<Ski
     std::string s = "{\"textbase\":" + json_string(out.string()) + ",\"name\":" + json_string(corpus.name) +
                     ",\"configuration\":" + json_string(cfg) +
                     ",\"documents\":" + std::to_string(corpus.text_count()) + ",\"words\":" + std::to_string(words) +
-                    ",\"bytes\":" + std::to_string(bytes) + ",\"seconds\":" + std::to_string(seconds) + ",\"skipped\":[";
+                    ",\"bytes\":" + std::to_string(bytes) + ",\"bytes_written\":" + std::to_string(written) +
+                    ",\"seconds\":" + std::to_string(seconds) + ",\"skipped\":[";
     for (std::size_t i = 0; i < skipped.size(); ++i)
       s += std::string(i ? "," : "") + "{\"path\":" + json_string(skipped[i].path) +
            ",\"reason\":" + json_string(skipped[i].reason) + "}";
@@ -175,6 +189,7 @@ void print_summary(const Options& o, const Corpus& corpus, const std::vector<Ski
   std::printf("Documents:      %u\n", corpus.text_count());
   std::printf("Words:          %llu\n", static_cast<unsigned long long>(words));
   std::printf("Bytes read:     %llu\n", static_cast<unsigned long long>(bytes));
+  std::printf("Bytes written:  %llu\n", static_cast<unsigned long long>(written));
   std::printf("Time:           %.2f s\n", seconds);
   std::printf("Skipped:        %zu\n", skipped.size());
   for (const Skipped& s : skipped) std::printf("  %s: %s\n", s.path.c_str(), s.reason.c_str());
@@ -247,7 +262,7 @@ int cmd_index(int argc, char** argv) {
   }
   progress.clear();
   if (corpus.texts.empty()) {
-    print_summary(o, corpus, skipped, bytes, 0, out);
+    print_summary(o, corpus, skipped, bytes, 0, 0, out);
     return fail("no document could be indexed");
   }
 
@@ -267,7 +282,7 @@ int cmd_index(int argc, char** argv) {
   if (!built.ok) return fail("the textbase was not written: " + built.error);
 
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-  print_summary(o, corpus, skipped, bytes, took.count(), out);
+  print_summary(o, corpus, skipped, bytes, folder_bytes(out), took.count(), out);
   return kExitOk;
 }
 
