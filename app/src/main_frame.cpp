@@ -143,7 +143,14 @@ CMainFrame::CMainFrame(CPELO98Doc* document) : m_pDocument(document) {
   UpdateCommandUI();
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+  // Focus moves while the window goes away; no rule may be evaluated on a
+  // frame that is half destroyed.
+  disconnect(qApp, nullptr, this, nullptr);
+  disconnect(QGuiApplication::clipboard(), nullptr, this, nullptr);
+  delete m_pStack;
+  m_pStack = nullptr;
+}
 
 void CMainFrame::CreateActions() {
   for (const CommandSpec& spec : command_table()) {
@@ -200,7 +207,9 @@ void CMainFrame::AttachView(CView* view) {
   connect(view, &CView::commandStateChanged, this, &CMainFrame::UpdateCommandUI);
 }
 
-CView* CMainFrame::GetActiveView() const { return qobject_cast<CView*>(m_pStack->currentWidget()); }
+CView* CMainFrame::GetActiveView() const {
+  return m_pStack == nullptr ? nullptr : qobject_cast<CView*>(m_pStack->currentWidget());
+}
 
 QAction* CMainFrame::GetAction(int id) const {
   auto it = m_actions.find(id);
@@ -252,6 +261,7 @@ bool CMainFrame::IsCommandEnabled(int id) {
 }
 
 void CMainFrame::UpdateCommandUI() {
+  if (m_pStack == nullptr) return;
   for (auto& [id, action] : m_actions) action->setEnabled(IsCommandEnabled(id));
 }
 
