@@ -26,7 +26,7 @@ constexpr std::uint32_t kFieldBits = 0x7F0000;
 // Reads one entry of SOURCE: either positions (SKIP 0) or a skip of SKIP
 // texts. False for damaged or missing data.
 bool read_raw_entry(EntrySource& source, std::vector<std::uint16_t>& positions,
-                    std::uint32_t& skip, bool keep) {
+                    std::uint32_t& skip) {
   unsigned char b[3];
   if (!source.read(b, 1)) return false;
   std::uint32_t count = 0;
@@ -58,9 +58,10 @@ bool read_raw_entry(EntrySource& source, std::vector<std::uint16_t>& positions,
       break;
   }
   positions.clear();
-  std::vector<unsigned char> bytes(2 * static_cast<std::size_t>(count));
+  // One buffer for every entry: an entry holds at most 65535 positions.
+  static std::vector<unsigned char> bytes;
+  bytes.resize(2 * static_cast<std::size_t>(count));
   if (!source.read(bytes.data(), bytes.size())) return false;
-  if (!keep) return true;
   positions.reserve(count);
   for (std::uint32_t i = 0; i < count; ++i) positions.push_back(decode_u16(&bytes[2 * i]));
   if (!std::is_sorted(positions.begin(), positions.end()))
@@ -199,8 +200,7 @@ OccurrenceCursor::~OccurrenceCursor() { bitmap_free(texts_); }
 
 bool OccurrenceCursor::read_entry() {
   std::uint32_t skip = 0;
-  // Positions are only decoded for the text being asked for or beyond.
-  if (!read_raw_entry(*source_, positions_, skip, true)) return false;
+  if (!read_raw_entry(*source_, positions_, skip)) return false;
   const std::uint32_t steps = skip == 0 ? 1 : skip;
   for (std::uint32_t i = 0; i < steps; ++i) {
     if (remaining_ <= 0) return false;
@@ -297,7 +297,7 @@ bool merge_occurrences(const std::vector<std::uint32_t>& ids,
       old_positions.clear();
       if (t == m) {
         std::uint32_t skip = 0;
-        if (!read_raw_entry(*previous, old_positions, skip, true) || skip != 0) ok = false;
+        if (!read_raw_entry(*previous, old_positions, skip) || skip != 0) ok = false;
       }
       static const std::vector<std::uint16_t> kNone;
       const bool found = t == f && word.seek(t) == OccurrenceCursor::Seek::kFound;

@@ -264,6 +264,18 @@ TEST_F(Proximity, MergingOverflowsToTheSpillFile) {
   EXPECT_EQ(search("a* /0s b*"), oracle(corpus_, a, b, {'s', 0, 0}));
 }
 
+TEST_F(Proximity, WildcardSidesReachTextsAbove65535) {
+  Corpus c = new_corpus("BIGPROX");
+  for (std::uint32_t t = 1; t <= 65600; ++t) {
+    if (t == 3 || t == 65540 || t == 65599) add_text(c, "x ape bee.");
+    else if (t == 65570) add_text(c, "ant x x bee.");
+    else add_text(c, "x");
+  }
+  open(c);
+  EXPECT_EQ(search("a* /1w bee"), (Texts{3, 65540, 65599}));
+  EXPECT_EQ(search("a* /3w b*"), (Texts{3, 65540, 65570, 65599}));
+}
+
 TEST(ProximityUnits, DecodingAndLimits) {
   using velt::TextUnit;
   std::vector<TextUnit> units;
