@@ -23,5 +23,8 @@ int cmd_text(int argc, char** argv);
 int cmd_title(int argc, char** argv);
 int cmd_entry(int argc, char** argv);
 int cmd_index(int argc, char** argv);
+int cmd_search(int argc, char** argv);
+int cmd_save(int argc, char** argv);
+int cmd_load(int argc, char** argv);
 
 }  // namespace velt_tool

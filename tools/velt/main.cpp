@@ -11,6 +11,9 @@ namespace {
 // Add a subcommand here and in commands.h.
 constexpr Command kCommands[] = {
     {"info", "textbase name, texts, date and field table", cmd_info},
+    {"search", "the texts a query finds, with their titles", cmd_search},
+    {"save", "write a query's result list to a saved-list file", cmd_save},
+    {"load", "read a saved result list and list its texts", cmd_load},
     {"text", "raw text of a text, by page, with the runs a query marks", cmd_text},
     {"title", "title of a text", cmd_title},
     {"entry", "entry of a text", cmd_entry},

@@ -1,0 +1,237 @@
+// velt search, velt save, velt load: run a query and list its texts; write a
+// query's result list to a saved-list file and read one back.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "json_out.h"
+#include "koru/platform/codepage.h"
+#include "koru/platform/paths.h"
+#include "query_parser.h"
+#include "report.h"
+#include "textbase_options.h"
+#include "velt/velt.h"
+
+namespace velt_tool {
+namespace {
+
+struct SearchArgs {
+  TextbaseOptions textbase;
+  std::string file;   // save and load
+  std::string query;  // search and save, in the textbase code page
+  bool has_query = false;
+  std::uint8_t field = 0;
+};
+
+enum class Mode { kSearch, kSave, kLoad };
+
+const char* mode_name(Mode mode) {
+  return mode == Mode::kSearch ? "search" : mode == Mode::kSave ? "save" : "load";
+}
+
+void usage(std::FILE* out, Mode mode) {
+  switch (mode) {
+    case Mode::kSearch:
+      std::fputs("usage: velt search [--field N] QUERY [options]\n"
+                 "  the number of texts QUERY finds, then each text number and title\n",
+                 out);
+      break;
+    case Mode::kSave:
+      std::fputs("usage: velt save FILE [--field N] QUERY [options]\n"
+                 "  writes the result list of QUERY, with its terms, to FILE\n",
+                 out);
+      break;
+    case Mode::kLoad:
+      std::fputs("usage: velt load FILE [options]\n"
+                 "  reads a saved result list and lists its texts like velt search\n",
+                 out);
+      break;
+  }
+  std::fputs(kTextbaseOptionsHelp, out);
+}
+
+int fail_usage(Mode mode, const std::string& error) {
+  std::fprintf(stderr, "velt %s: %s\n", mode_name(mode), error.c_str());
+  usage(stderr, mode);
+  return kExitUsage;
+}
+
+bool parse_field(const char* s, std::uint8_t& out) {
+  if (s == nullptr || *s < '0' || *s > '9') return false;
+  errno = 0;
+  char* end = nullptr;
+  unsigned long n = std::strtoul(s, &end, 10);
+  if (errno != 0 || *end != '\0' || n > 127) return false;
+  out = static_cast<std::uint8_t>(n);
+  return true;
+}
+
+// Returns kExitOk, kExitUsage, or -1 after printing help.
+int parse(Mode mode, int argc, char** argv, SearchArgs& args) {
+  std::string error;
+  const bool wants_file = mode != Mode::kSearch;
+  const bool wants_query = mode != Mode::kLoad;
+  bool have_file = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      usage(stdout, mode);
+      return -1;
+    }
+    switch (take_textbase_option(args.textbase, argc, argv, i, error)) {
+      case OptionResult::kConsumed:
+        continue;
+      case OptionResult::kError:
+        return fail_usage(mode, error);
+      case OptionResult::kNotMine:
+        break;
+    }
+    if (wants_query && std::strcmp(argv[i], "--field") == 0) {
+      if (i + 1 >= argc || !parse_field(argv[i + 1], args.field))
+        return fail_usage(mode, "--field takes a field number from 0 to 127");
+      ++i;
+      continue;
+    }
+    if (wants_file && !have_file) {
+      args.file = argv[i];
+      have_file = true;
+      continue;
+    }
+    if (wants_query && !args.has_query) {
+      // Typed text is Unicode; the engine works in the textbase code page.
+      args.query = koru::platform::utf8_to_cp1252(argv[i]);
+      args.has_query = true;
+      continue;
+    }
+    return fail_usage(mode, std::string("unexpected argument ") + argv[i]);
+  }
+  if (wants_file && !have_file) return fail_usage(mode, "a file name is required");
+  if (wants_query && !args.has_query) return fail_usage(mode, "a query is required");
+  if (!check_textbase_options(args.textbase, error)) return fail_usage(mode, error);
+  return kExitOk;
+}
+
+int open(Mode mode, const SearchArgs& args) {
+  std::string error;
+  velt::report_reset();
+  const int rc = open_textbase(args.textbase, error);
+  if (rc != kExitOk)
+    std::fprintf(stderr, "velt %s: cannot open the textbase: %s\n", mode_name(mode), error.c_str());
+  return rc;
+}
+
+// The syntax error of QUERY, or 0. Checked on a copy, as the engine cleans
+// the query in place before it checks it.
+std::uint16_t syntax_error(const std::string& query, std::uint8_t field) {
+  std::string copy = query;
+  return velt::query_check(copy, field).code;
+}
+
+int report_syntax_error(Mode mode, std::uint16_t code) {
+  const char* meaning = velt::query_error_message(code);
+  std::fprintf(stderr, "velt %s: query error %u: %s\n", mode_name(mode), code,
+               meaning != nullptr ? meaning : "malformed query");
+  return kExitQuerySyntax;
+}
+
+std::string title_of(VELT_RESULTLIST list, std::int32_t index) {
+  char buffer[256] = {};
+  if (!VELT_gettitle(list, index, buffer, sizeof buffer)) return {};
+  return to_display(buffer);
+}
+
+void print_list(const SearchArgs& args, VELT_RESULTLIST list, std::uint16_t error,
+                bool with_query) {
+  const std::int32_t count = VELT_countresults(list);
+  std::vector<std::uint32_t> texts;
+  for (std::int32_t i = 0; i < count; ++i) texts.push_back(VELT_gettextno(list, i));
+  if (args.textbase.json) {
+    std::string out = "{";
+    if (with_query) {
+      out += "\"query\":" + json_string(to_display(args.query)) +
+             ",\"field\":" + std::to_string(args.field) + ",\"error\":" + std::to_string(error) +
+             ",";
+    }
+    out += "\"count\":" + std::to_string(count) + ",\"texts\":[";
+    for (std::size_t i = 0; i < texts.size(); ++i)
+      out += (i > 0 ? "," : "") + std::to_string(texts[i]);
+    out += "]}\n";
+    std::fputs(out.c_str(), stdout);
+    return;
+  }
+  std::printf("%d\n", count);
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::string title = title_of(list, i);
+    if (title.empty())
+      std::printf("%u\n", texts[static_cast<std::size_t>(i)]);
+    else
+      std::printf("%u\t%s\n", texts[static_cast<std::size_t>(i)], title.c_str());
+  }
+}
+
+// Runs the query; LIST gets the result. Returns kExitOk or the syntax exit.
+int run_query(Mode mode, const SearchArgs& args, VELT_RESULTLIST& list, std::uint16_t& error) {
+  error = syntax_error(args.query, args.field);
+  if (error != 0) {
+    list = VELT_RESULTLIST_EMPTY;
+    return kExitQuerySyntax;
+  }
+  list = VELT_search(1, args.query.c_str(), args.field);
+  (void)mode;
+  return kExitOk;
+}
+
+int run(Mode mode, int argc, char** argv) {
+  SearchArgs args;
+  if (int rc = parse(mode, argc, argv, args); rc != kExitOk) return rc < 0 ? kExitOk : rc;
+  if (int rc = open(mode, args); rc != kExitOk) return rc;
+
+  int rc = kExitOk;
+  VELT_RESULTLIST list = VELT_RESULTLIST_EMPTY;
+  if (mode == Mode::kLoad) {
+    std::uint32_t length = 0;
+    const std::string path = koru::platform::to_internal(args.file);
+    list = VELT_newreadbitmap(path.c_str(), 0, &length);
+    if (length == 0) {
+      std::fprintf(stderr, "velt load: %s is not a readable saved result list\n",
+                   args.file.c_str());
+      rc = 1;
+    } else {
+      print_list(args, list, 0, false);
+    }
+  } else {
+    std::uint16_t error = 0;
+    rc = run_query(mode, args, list, error);
+    if (rc == kExitQuerySyntax) {
+      if (args.textbase.json && mode == Mode::kSearch) print_list(args, list, error, true);
+      report_syntax_error(mode, error);
+    } else if (mode == Mode::kSearch) {
+      print_list(args, list, 0, true);
+    } else {
+      const std::string path = koru::platform::to_internal(args.file);
+      if (!VELT_newwritebitmap(path.c_str(), 0, list)) {
+        std::fprintf(stderr,
+                     "velt save: nothing written to %s (an empty result, or the file "
+                     "cannot be written)\n",
+                     args.file.c_str());
+        rc = 1;
+      } else {
+        std::printf("%d\n", VELT_countresults(list));
+      }
+    }
+  }
+  if (list > 0) VELT_resultlist_destroy(list);
+  close_textbase();
+  return rc;
+}
+
+}  // namespace
+
+int cmd_search(int argc, char** argv) { return run(Mode::kSearch, argc, argv); }
+int cmd_save(int argc, char** argv) { return run(Mode::kSave, argc, argv); }
+int cmd_load(int argc, char** argv) { return run(Mode::kLoad, argc, argv); }
+
+}  // namespace velt_tool
