@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -210,6 +211,30 @@ TEST_F(SearchApi, SubfieldSearches) {
   EXPECT_EQ(VELT_search_subfield(1, kHeads, "ca*", "cat"), VELT_RESULTLIST_EMPTY);
   EXPECT_EQ(velt::report_counts().last_warning, 2062);
   EXPECT_EQ(VELT_search_subfield(1, kTitle, nullptr, "cat"), VELT_RESULTLIST_EMPTY);
+}
+
+TEST_F(SearchApi, AnyQueryGivesAListOrNothing) {
+  const char* pieces[] = {"cat", "dog", "c*", "?o?", "d!g", "&cat", "\"cat dog\"", "and", "or",
+                          "not", "(", ")", "/3w", "/+0s", "/-2p", "/1f", "^", "title:", "page:",
+                          "#1/1/95-", "@-", "{1}", "}", "/", "*", "!", " ", "\x01x\x02", "\xAE",
+                          "\xAF", "\xE5\xE2\xED", ":", "~", "12-13", "\xFF\xFE", "\t"};
+  std::mt19937 rng(21);
+  for (int i = 0; i < 3000; ++i) {
+    std::string q;
+    const int n = static_cast<int>(rng() % 8);
+    for (int k = 0; k < n; ++k) {
+      q += pieces[rng() % (sizeof pieces / sizeof *pieces)];
+      if (rng() % 2) q += ' ';
+    }
+    for (std::uint8_t field : {std::uint8_t{0}, std::uint8_t(kTitle), std::uint8_t(kPage)}) {
+      const VELT_RESULTLIST list = VELT_search(1, q.c_str(), field);
+      ASSERT_GE(list, 0) << q;
+      if (list > 0) {
+        EXPECT_GT(VELT_countresults(list), 0) << q;
+        EXPECT_EQ(VELT_resultlist_destroy(list), 1) << q;
+      }
+    }
+  }
 }
 
 TEST_F(SearchApi, WildcardStateIsClearedOnRequest) {
