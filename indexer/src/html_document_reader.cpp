@@ -8,6 +8,7 @@
 #include "koru/indexer/stored_text.h"
 #include "koru/indexer/text_builder.h"
 #include "koru/markup/markup_text.h"
+#include "koru/markup/velt_html_parse_highlight.h"
 #include "koru/markup/velt_parse_html_file.h"
 #include "koru/markup/velt_section.h"
 #include "koru/markup/velt_tagged_output.h"
@@ -171,6 +172,8 @@ std::string resolve_references(std::string_view text, bool keep_unknown) {
 // the control marks.
 class HtmlDocumentReader::Parser : public markup::VeltParseHTMLFile {
  public:
+  static constexpr std::size_t kMaxDepth = markup::VeltHTMLParseHighlight::kMaxFieldDepth;
+
   Parser(const FieldSet& fields, config::FileINI& field_defs, MessageSink& notes)
       : fields_(fields), field_defs_(field_defs), notes_(notes), builder_(fields) {
     SetOutput(std::make_unique<markup::VeltTaggedOutput>());
@@ -208,12 +211,20 @@ class HtmlDocumentReader::Parser : public markup::VeltParseHTMLFile {
   }
 
   void OnStartTag(const markup::VeltTag& tag) override {
+    // Past the highlighter's depth the fields stay those of that depth, and
+    // attributes are not looked up: paths of unclosed elements grow with
+    // every tag, and matching them each time would make such documents cost
+    // quadratic time.
+    const bool shallow = OpenTags().Count() < kMaxDepth;
     // The attribute path includes the tag itself, also for an element that
     // closes at once.
-    const std::string path = OpenTagsText() + "<" + markup::AsciiLower(tag.GetName()) + ">";
+    const std::string path = shallow ? OpenTagsText() + "<" + markup::AsciiLower(tag.GetName()) + ">" : "";
     VeltParseHTMLFile::OnStartTag(tag);
-    active_ = field_defs_.fields_for_tag(OpenTagsText());
-    active_.set(0);
+    if (OpenTags().Count() <= kMaxDepth) {
+      active_ = field_defs_.fields_for_tag(OpenTagsText());
+      active_.set(0);
+    }
+    if (!shallow) return;
     std::vector<std::string> names, values;
     tag.GetAttributes(names, values);
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -232,7 +243,8 @@ class HtmlDocumentReader::Parser : public markup::VeltParseHTMLFile {
       return;
     }
     const std::string& path = OpenTagsText();
-    const bool not_text = path.find("<script>") != std::string::npos || path.find("<style>") != std::string::npos;
+    const bool not_text = OpenTags().FindLast("script") != markup::OpenTagRecord::npos ||
+                          OpenTags().FindLast("style") != markup::OpenTagRecord::npos;
     if (path.size() >= 7 && path.compare(path.size() - 7, 7, "<title>") == 0) head_title_ += " " + text;
     if (not_text) {
       stored_.append(markup::EscapeHtmlText(text, amps));

@@ -187,6 +187,12 @@ TEST_F(HtmlReaderTest, BadDocumentsAreSkippedOrReadWithinLimits) {
   const Text utf16 = read(platform::from_codepage(paper("<h1>Wide text</h1>"), platform::Encoding::kUtf16LE));
   EXPECT_EQ(by_field(utf16)[kTitle], (std::set<std::string>{"wide", "text"}));
 
+  std::string deep = "<html><body><h1>";  // never closed
+  for (int i = 0; i < 100000; ++i) deep += "<b class=x>w" + std::to_string(i % 10) + " ";
+  const Text unclosed = read(deep);
+  EXPECT_EQ(unclosed.position_count, 100000u);
+  EXPECT_EQ(by_field(unclosed)[kTitle].size(), 10u) << "past any depth the fields stay";
+
   std::string big;
   for (int i = 0; i < 60000; ++i) big += "<p>Paragraph number " + std::to_string(i) + " of a big document.</p>\n";
   ASSERT_GT(big.size(), 2u << 20);
