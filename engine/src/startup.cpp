@@ -7,6 +7,7 @@
 #include "cache.h"
 #include "definition.h"
 #include "dict_tables.h"
+#include "entries.h"
 #include "engine_state.h"
 #include "files.h"
 #include "koru/platform/fs.h"
@@ -14,6 +15,7 @@
 #include "preload.h"
 #include "scratch_file.h"
 #include "spill.h"
+#include "titles.h"
 
 namespace velt {
 namespace {
@@ -57,8 +59,11 @@ std::int32_t engine_init(const char* definition_path, const VELT_CALLBACKS* call
   // Starting again without a shutdown ends the earlier run first.
   if (engine_started()) engine_uninit(kTextbaseHandle);
 
-  // The word tables belong to the textbase of the previous run.
+  // Word tables and the title and entry read-ahead belong to the textbase of
+  // the previous run.
   dict_unload_tables();
+  titles_reset();
+  entries_reset();
   definition_read(*definition);
   engine_set_callbacks(*callbacks);
   files_set_location(textbase_location(textbase_path));
