@@ -176,8 +176,6 @@ class HtmlDocumentReader::Parser : public markup::VeltParseHTMLFile {
 
   Parser(const FieldSet& fields, config::FileINI& field_defs, MessageSink& notes)
       : fields_(fields), field_defs_(field_defs), notes_(notes), builder_(fields) {
-    SetOutput(std::make_unique<markup::VeltTaggedOutput>());
-    GetOutput()->InitBuffer();
     SetOutputEnabled(true);
     SetSectionsEnabled(true);
     title_field_ = fields.role_field(velt::kRoleTitle);
@@ -198,6 +196,11 @@ class HtmlDocumentReader::Parser : public markup::VeltParseHTMLFile {
   std::string source_;  // for notes
 
   void Reset() override {
+    // A fresh output per document: the copy of a large one is not kept (nor
+    // cleared byte by byte) for every later one.
+    SetOutput(std::make_unique<markup::VeltTaggedOutput>());
+    GetOutput()->InitBuffer();
+    drained_ = 0;
     VeltParseHTMLFile::Reset();
     builder_.finish();
     stored_ = StoredText{};
@@ -301,10 +304,11 @@ class HtmlDocumentReader::Parser : public markup::VeltParseHTMLFile {
   // What the parser wrote since the last call (whitespace, tags, end tags,
   // comments) joins the stored text.
   void drain() {
-    markup::VeltOutput* out = GetOutput();
-    if (out->GetLength() == 0) return;
-    stored_.append(out->GetContent());
-    out->Reset();
+    if (!GetOutput()) return;
+    const std::string_view copy = GetOutput()->GetContent();
+    if (copy.size() <= drained_) return;
+    stored_.append(copy.substr(drained_));
+    drained_ = copy.size();
   }
 
   bool numeric(int f) const {
@@ -380,6 +384,7 @@ class HtmlDocumentReader::Parser : public markup::VeltParseHTMLFile {
   MessageSink& notes_;
   TextBuilder builder_;
   StoredText stored_;
+  std::size_t drained_ = 0;  // bytes of the parser's output already in stored_
   FieldMask active_;
   int title_field_ = velt::kNoField;
   std::string title_, head_title_, entry_;

@@ -193,7 +193,7 @@ TEST_F(HtmlReaderTest, BadDocumentsAreSkippedOrReadWithinLimits) {
   EXPECT_EQ(unclosed.position_count, 100000u);
   EXPECT_EQ(by_field(unclosed)[kTitle].size(), 10u) << "past any depth the fields stay";
 
-  std::string big;
+  std::string big = "<!--" + std::string(4u << 20, '-') + " -->";  // the copy grows large early
   for (int i = 0; i < 60000; ++i) big += "<p>Paragraph number " + std::to_string(i) + " of a big document.</p>\n";
   ASSERT_GT(big.size(), 2u << 20);
   const Text large = read(paper(big));
