@@ -77,6 +77,8 @@ void CScreenshotTour::Step() {
       QListWidget* list = m_pFrame->GetResultsView()->GetListBox();
       list->setCurrentRow(0);
       m_pFrame->GetResultsView()->OnOpen();
+      // A document on its way keeps the frame busy until the pane completes it.
+      if (m_pFrame->IsReady()) return Fail(QStringLiteral("the document could not be written"));
       break;
     }
     case 3: {  // document pane, once the document and its first anchor are in
