@@ -244,5 +244,55 @@ TEST_F(HtmlReaderTest, EngineFindsAccentedWordsTypedInUtf8) {
   ::unsetenv("HTMLRD");
 }
 
+// The sample proceedings as the reader will search them: every paper in its
+// category, authors with accents in any of the three encodings, page numbers.
+TEST_F(HtmlReaderTest, SampleProceedingsAreSearchable) {
+  Corpus c;
+  c.name = "KORU98";
+  c.fields = fields_;
+  std::map<std::string, std::set<std::int32_t>> category;
+  std::int32_t p018_page = 0;
+  std::set<std::int32_t> levesque;  // papers with an author of that name
+  const std::string papers = std::string(KORU_SOURCE_DIR) + "/samples/proceedings/papers/";
+  for (int n = 1; n <= 48; ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "p%03d.html", n);
+    const std::string html = testing::read_file(papers + name);
+    const std::size_t at = html.find("data-category=\"") + 15;
+    category[html.substr(at, html.find('"', at) - at)].insert(n);
+    if (n == 18) p018_page = std::stoi(html.substr(html.find("data-page=\"") + 11));
+    const std::size_t authors = html.find("<address><b>");
+    const std::string names = html.substr(authors, html.find("</b>", authors) - authors);
+    for (const char* form : {"L\xC3\xA9vesque", "L\xE9vesque", "L&eacute;vesque"})
+      if (names.find(form) != std::string::npos) levesque.insert(n);
+    std::string why;
+    std::optional<Text> t = reader_->read_file(papers + name, &why);
+    ASSERT_TRUE(t) << why;
+    c.texts.push_back(std::move(*t));
+  }
+  ::setenv("KORU98", (dir_.path() / "scratch").c_str(), 1);
+  auto writers = default_writers();
+  for (auto& w : text_side_writers()) writers.push_back(std::move(w));
+  const BuildResult r = write_textbase(c, (dir_.path() / "tb").string(), writers);
+  ASSERT_TRUE(r.ok) << r.error;
+  const VELT_CALLBACKS none = velt::no_callbacks_record();
+  ASSERT_EQ(1, velt::engine_init((dir_.str() + "/tb/KORU98.ini").c_str(), &none, (dir_.str() + "/tb/").c_str()));
+  auto search = [](const std::string& utf8, std::uint8_t field) {
+    const VELT_RESULTLIST list = VELT_search(1, platform::utf8_to_cp1252(utf8).c_str(), field);
+    std::set<std::int32_t> texts;
+    for (std::int32_t i = 0; i < VELT_countresults(list); ++i) texts.insert(static_cast<std::int32_t>(VELT_gettextno(list, i)));
+    VELT_resultlist_destroy(list);
+    return texts;
+  };
+  EXPECT_EQ(category.size(), 2u);
+  for (const auto& [word, texts] : category) EXPECT_EQ(search(word, kCategory), texts) << word;
+  ASSERT_TRUE(levesque.count(18) && levesque.count(41) && levesque.count(12)) << "ISO-8859-1, and a reference";
+  EXPECT_EQ(search("l\xC3\xA9vesque", kAuthors), levesque);
+  EXPECT_TRUE(search("caf\xC3\xA9", kTitle).count(40)) << "the Windows-1252 paper";
+  EXPECT_TRUE(search(std::to_string(p018_page), kPage).count(18));
+  velt::engine_uninit(velt::kTextbaseHandle);
+  ::unsetenv("KORU98");
+}
+
 }  // namespace
 }  // namespace koru::indexer
