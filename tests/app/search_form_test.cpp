@@ -3,7 +3,10 @@
 // result list that a search fills.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <string>
@@ -20,6 +23,16 @@
 
 namespace koru::app {
 namespace {
+
+// Takes the addresses the form asks the system to open.
+class UrlCatcher : public QObject {
+  Q_OBJECT
+
+ public:
+  std::vector<QUrl> urls;
+ public slots:
+  void open(const QUrl& url) { urls.push_back(url); }
+};
 
 class SearchFormTest : public ::testing::Test {
  protected:
@@ -152,5 +165,32 @@ TEST_F(SearchFormTest, FoundTitlesAreNumberedUnderTheirCount) {
   EXPECT_EQ(list->geometry(), QRect(0, 30, 500, 370));
 }
 
+TEST_F(SearchFormTest, HotAreasOpenTheirAddressesUnderAHandCursor) {
+  UrlCatcher catcher;
+  QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+  QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &catcher, "open");
+  form->resize(800, 600);
+  auto send = [&](QEvent::Type type, QPoint picture) {
+    const QPoint at = PictureToClient(picture, form->size());
+    QMouseEvent event(type, at, form->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form, &event);
+  };
+  send(QEvent::MouseMove, {30, 400});
+  EXPECT_EQ(form->cursor().shape(), Qt::PointingHandCursor);
+  send(QEvent::MouseButtonPress, {30, 400});
+  send(QEvent::MouseMove, {300, 100});
+  EXPECT_NE(form->cursor().shape(), Qt::PointingHandCursor);
+  send(QEvent::MouseButtonPress, {300, 100});  // outside every area
+  send(QEvent::MouseButtonPress, {560, 440});
+  QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+  QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
+  ASSERT_EQ(catcher.urls.size(), 2u);
+  EXPECT_EQ(catcher.urls[0], QUrl(QStringLiteral("mailto:organisers@example.org?subject=KORU98")));
+  EXPECT_EQ(catcher.urls[1], QUrl(QStringLiteral("https://www.example.com/fernleaf/")));
+}
+
 }  // namespace
 }  // namespace koru::app
+
+#include "search_form_test.moc"
