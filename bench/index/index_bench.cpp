@@ -1,0 +1,338 @@
+// Indexing throughput and peak memory: our indexer next to SQLite FTS5 and
+// Xapian, on the same texts in the same run, each build in a child process of
+// its own so that each peak resident size is its own.
+//
+//   index_bench [--work DIR] [--html DIR] [--texts N] [--runs N]
+//
+// Corpora:
+//  - the HTML pages of the Python documentation. Ours is measured twice: the
+//    whole `velt index` run (HTML reading and textbase writing), and the
+//    textbase writing alone from the documents already read. The peers index
+//    the text our HTML reader extracted (its word stream, one folded form per
+//    position, paragraphs on lines, the page title apart), written to a file
+//    before any build; their figures therefore leave out HTML parsing and are
+//    to be set beside our "writing only" line. Throughput is given for every
+//    system as MB of HTML per second, so the lines compare directly.
+//  - N synthetic short texts (40,000 unless told): everyone gets the same
+//    title and body strings; ours goes through the corpus model (TextBuilder
+//    then write_textbase), the peers through their usual insert paths.
+// Each figure is the median of the runs (3 unless told). Peak memory is the
+// child's ru_maxrss; "held before" is the child's resident size with its
+// input loaded, just before the build starts. The textbases of the last run
+// stay in the work folder for the search benchmark.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bench_common.h"
+#include "koru/config/file_ini.h"
+#include "koru/indexer/html_document_reader.h"
+#include "koru/indexer/index_definition.h"
+#include "koru/indexer/text_builder.h"
+#include "koru/indexer/text_side_writers.h"
+#include "peers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace koru::bench;
+using namespace koru::indexer;
+
+struct Options {
+  fs::path work = "bench-data";
+  fs::path html = "/usr/share/doc/python3.11/html";
+  int texts = 40000;
+  int runs = 3;
+};
+
+std::uintmax_t folder_bytes(const fs::path& p) {
+  std::error_code ec;
+  if (!fs::is_directory(p, ec)) return fs::file_size(p, ec);
+  std::uintmax_t total = 0;
+  for (auto it = fs::recursive_directory_iterator(p, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    if (it->is_regular_file(ec)) total += it->file_size(ec);
+  return total;
+}
+
+// ------------------------------------------------------------- HTML corpus
+
+// The documents of the definition below FOLDER read as `velt index` reads
+// them: same definition, same field files, same reader, path order.
+struct HtmlCorpus {
+  Corpus corpus;
+  TextbaseFilesOptions files;
+  std::uint64_t html_bytes = 0;
+};
+
+HtmlCorpus read_html_corpus(const fs::path& definition, const fs::path& folder) {
+  std::string error;
+  const std::optional<IndexDefinition> def = load_index_definition(definition, error);
+  if (!def) {
+    std::fprintf(stderr, "%s: %s\n", definition.c_str(), error.c_str());
+    std::exit(1);
+  }
+  std::optional<FieldSet> fields = load_field_set(def->fields, error);
+  if (!fields) {
+    std::fprintf(stderr, "%s: %s\n", def->fields.c_str(), error.c_str());
+    std::exit(1);
+  }
+  koru::config::FileINI field_defs;
+  field_defs.load(def->fields.string());
+  for (std::size_t i = 0; i < def->types.size(); ++i) field_defs.load_ftd(static_cast<int>(i), def->types[i].ftd.string(), 1);
+
+  std::vector<fs::path> docs;
+  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it)
+    if (it->is_regular_file() && def->type_of(it->path()) == 0) docs.push_back(fs::absolute(it->path()).lexically_normal());
+  std::sort(docs.begin(), docs.end());
+
+  HtmlCorpus h;
+  h.corpus.name = def->name;
+  h.corpus.fields = *fields;
+  HtmlDocumentReader reader(h.corpus.fields, field_defs, 0, def->special_tags.string());
+  for (const fs::path& p : docs) {
+    std::optional<Text> t = reader.read_file(p.string());
+    if (!t) continue;
+    h.html_bytes += fs::file_size(p);
+    h.corpus.texts.push_back(std::move(*t));
+  }
+  h.files.definition.title = def->title;
+  h.files.www_address = def->www_address;
+  h.files.www_root_folder = def->www_root_folder;
+  h.files.index_dynamic = def->index_dynamic;
+  h.files.code_page = def->code_page;
+  for (const DocumentType& t : def->types) h.files.file_types.push_back({t.name, t.format, t.ftd});
+  h.files.special_tags = def->special_tags;
+  return h;
+}
+
+// The text the peers get for a read document: at each position the shortest
+// form indexed there (a compound's first part rather than the whole),
+// paragraphs on lines of their own.
+BenchDoc extracted_doc(const Text& t) {
+  BenchDoc d;
+  d.title = t.title;
+  std::size_t i = 0;
+  std::uint32_t paragraph = 0;
+  while (i < t.words.size()) {
+    std::size_t best = i;
+    std::size_t j = i;
+    for (; j < t.words.size() && t.words[j].position == t.words[i].position; ++j)
+      if (t.words[j].form.size() < t.words[best].form.size()) best = j;
+    if (!d.body.empty()) d.body += t.words[best].paragraph != paragraph ? '\n' : ' ';
+    paragraph = t.words[best].paragraph;
+    d.body += t.words[best].form;
+    i = j;
+  }
+  return d;
+}
+
+// ------------------------------------------------------------ child builds
+
+Corpus synthetic_corpus(const std::vector<BenchDoc>& docs) {
+  Corpus c;
+  c.name = "SYNTH";
+  TextBuilder b(c.fields);
+  for (const BenchDoc& d : docs) {
+    b.set_title(d.title);
+    b.add_text(0, d.title);
+    b.end_paragraph();
+    std::size_t start = 0;
+    while (start <= d.body.size()) {
+      std::size_t end = d.body.find('\n', start);
+      if (end == std::string::npos) end = d.body.size();
+      b.add_text(0, std::string_view(d.body).substr(start, end - start));
+      b.end_paragraph();
+      start = end + 1;
+    }
+    b.set_stored(d.title + "\n" + d.body);
+    c.texts.push_back(b.finish());
+  }
+  return c;
+}
+
+void write_ours(const Corpus& corpus, const fs::path& out, const TextbaseFilesOptions& files) {
+  auto writers = default_writers();
+  for (auto& w : text_side_writers(files)) writers.push_back(std::move(w));
+  std::error_code ec;
+  fs::remove_all(out, ec);
+  const BuildResult r = write_textbase(corpus, out.string(), writers, IndexLayout{});
+  if (!r.ok) {
+    std::fprintf(stderr, "textbase not written: %s\n", r.error.c_str());
+    std::exit(1);
+  }
+}
+
+// child SYSTEM INPUT OUTPUT [DEFINITION]: loads the input untimed, then builds
+// and prints "seconds held_kb".
+int child_main(int argc, char** argv) {
+  if (argc < 5) return 2;
+  const std::string system = argv[2], input = argv[3], output = argv[4];
+  std::error_code ec;
+  fs::remove_all(output, ec);
+  if (system == "velt-write") {
+    HtmlCorpus h = read_html_corpus(argv[5], input);
+    reset_peak_rss();
+    const long held = proc_status_kb("VmRSS");
+    const auto t0 = Clock::now();
+    write_ours(h.corpus, output, h.files);
+    std::printf("%.6f %ld\n", seconds_since(t0), held);
+    return 0;
+  }
+  const std::vector<BenchDoc> docs = read_docs(input);
+  reset_peak_rss();
+  const long held = proc_status_kb("VmRSS");
+  const auto t0 = Clock::now();
+  if (system == "velt") {
+    const Corpus c = synthetic_corpus(docs);
+    TextbaseFilesOptions files;
+    files.definition.title = "Synthetic texts";
+    write_ours(c, output, files);
+  } else if (system == "sqlite") {
+    sqlite_build(docs, output);
+  } else if (system == "xapian") {
+    xapian_build(docs, output);
+  } else {
+    return 2;
+  }
+  std::printf("%.6f %ld\n", seconds_since(t0), held);
+  return 0;
+}
+
+// ------------------------------------------------------------------ parent
+
+struct Measure {
+  std::vector<double> seconds, peak_mb, held_mb;
+  double index_mb = 0;
+};
+
+void print_table(const char* title, double input_mb, const char* unit,
+                 const std::vector<std::pair<std::string, Measure>>& rows) {
+  std::printf("\n%s (%.1f MB %s, median of %zu runs)\n", title, input_mb, unit,
+              rows.empty() ? std::size_t{0} : rows[0].second.seconds.size());
+  std::printf("  %-34s %9s %9s %10s %10s %10s\n", "system", "seconds", "MB/s", "peak MB", "held MB", "index MB");
+  for (const auto& [name, m] : rows) {
+    const double s = median(m.seconds);
+    std::printf("  %-34s %9.2f %9.2f %10.1f %10.1f %10.1f\n", name.c_str(), s, input_mb / s, median(m.peak_mb),
+                median(m.held_mb), m.index_mb);
+  }
+}
+
+int parent_main(const Options& o) {
+  fs::create_directories(o.work);
+  const fs::path work = fs::absolute(o.work);
+  const fs::path def = fs::path(KORU_BENCH_SOURCE_DIR) / "python-docs.index";
+  const std::string self = self_exe();
+
+  // Inputs, written once.
+  std::printf("Preparing the inputs in %s ...\n", work.c_str());
+  const std::vector<BenchDoc> synth = synthetic_docs(SyntheticSpec{o.texts});
+  write_docs((work / "synthetic.docs").string(), synth);
+  double html_mb = 0;
+  std::size_t html_pages = 0;
+  {
+    HtmlCorpus h = read_html_corpus(def, o.html);
+    std::vector<BenchDoc> extracted;
+    for (const Text& t : h.corpus.texts) extracted.push_back(extracted_doc(t));
+    write_docs((work / "python.docs").string(), extracted);
+    html_mb = static_cast<double>(h.html_bytes) / 1e6;
+    html_pages = h.corpus.texts.size();
+    std::printf("  Python documentation: %zu pages, %.1f MB of HTML, %.1f MB of extracted text\n", html_pages,
+                html_mb, static_cast<double>(doc_bytes(extracted)) / 1e6);
+  }
+  const double synth_mb = static_cast<double>(doc_bytes(synth)) / 1e6;
+  std::printf("  synthetic: %d texts, %.1f MB of text\n", o.texts, synth_mb);
+
+  auto run = [&](Measure& m, const std::vector<std::string>& args, const fs::path& out, bool json_velt) {
+    ChildResult r = run_child(args);
+    if (r.status != 0) {
+      std::fprintf(stderr, "child failed (%d): %s\n", r.status, args[0].c_str());
+      std::exit(1);
+    }
+    double secs = 0;
+    long held_kb = 0;
+    if (json_velt) {
+      // velt index --json: "seconds": the whole run, reading and writing.
+      const std::size_t at = r.output.find("\"seconds\":");
+      secs = at == std::string::npos ? r.wall_seconds : std::atof(r.output.c_str() + at + 10);
+    } else {
+      std::sscanf(r.output.c_str(), "%lf %ld", &secs, &held_kb);
+    }
+    m.seconds.push_back(secs);
+    m.peak_mb.push_back(static_cast<double>(r.max_rss_kb) / 1024.0);
+    m.held_mb.push_back(static_cast<double>(held_kb) / 1024.0);
+    m.index_mb = static_cast<double>(folder_bytes(out)) / 1e6;
+  };
+
+  std::vector<std::pair<std::string, Measure>> html_rows = {
+      {"ours: velt index (read + write)", {}},
+      {"ours: writing only", {}},
+      {"SQLite FTS5 (extracted text)", {}},
+      {"Xapian (extracted text)", {}}};
+  std::vector<std::pair<std::string, Measure>> synth_rows = {
+      {"ours (corpus model)", {}}, {"SQLite FTS5", {}}, {"Xapian", {}}};
+  const fs::path py = work / "python", sy = work / "synthetic";
+  fs::create_directories(py);
+  fs::create_directories(sy);
+  for (int r = 0; r < o.runs; ++r) {
+    std::printf("Run %d of %d ...\n", r + 1, o.runs);
+    std::fflush(stdout);
+    std::error_code ec;
+    fs::remove_all(py / "velt", ec);
+    run(html_rows[0].second,
+        {KORU_BENCH_VELT, "index", "--definition-file", def.string(), "--documents", o.html.string(), "--output",
+         (py / "velt").string(), "--quiet", "--json"},
+        py / "velt", true);
+    run(html_rows[1].second, {self, "child", "velt-write", o.html.string(), (py / "velt").string(), def.string()},
+        py / "velt", false);
+    run(html_rows[2].second, {self, "child", "sqlite", (work / "python.docs").string(), (py / "fts5.db").string()},
+        py / "fts5.db", false);
+    run(html_rows[3].second, {self, "child", "xapian", (work / "python.docs").string(), (py / "xapian").string()},
+        py / "xapian", false);
+    run(synth_rows[0].second, {self, "child", "velt", (work / "synthetic.docs").string(), (sy / "velt").string()},
+        sy / "velt", false);
+    run(synth_rows[1].second, {self, "child", "sqlite", (work / "synthetic.docs").string(), (sy / "fts5.db").string()},
+        sy / "fts5.db", false);
+    run(synth_rows[2].second, {self, "child", "xapian", (work / "synthetic.docs").string(), (sy / "xapian").string()},
+        sy / "xapian", false);
+  }
+  std::printf("\nIndexing. Figures are medians over runs on a machine shared with other work;\n"
+              "the inputs are in the page cache (warm); every system writes its index to the same disk.\n"
+              "'held MB' is the child's resident size with its input loaded, before the build (the velt index\n"
+              "process reads its documents as it goes, so nothing is held before).\n");
+  print_table(("Python documentation, " + std::to_string(html_pages) + " pages").c_str(), html_mb, "of HTML",
+              html_rows);
+  print_table(("Synthetic corpus, " + std::to_string(o.texts) + " texts").c_str(), synth_mb, "of text", synth_rows);
+  auto ratio = [](const Measure& a, const Measure& b) { return median(b.seconds) / median(a.seconds); };
+  std::printf("\nSpeed of ours relative to each peer (>1: ours faster)\n");
+  std::printf("  Python docs, writing only vs SQLite FTS5: %.2f, vs Xapian: %.2f\n",
+              ratio(html_rows[1].second, html_rows[2].second), ratio(html_rows[1].second, html_rows[3].second));
+  std::printf("  Python docs, whole velt index vs SQLite FTS5: %.2f, vs Xapian: %.2f\n",
+              ratio(html_rows[0].second, html_rows[2].second), ratio(html_rows[0].second, html_rows[3].second));
+  std::printf("  Synthetic vs SQLite FTS5: %.2f, vs Xapian: %.2f\n", ratio(synth_rows[0].second, synth_rows[1].second),
+              ratio(synth_rows[0].second, synth_rows[2].second));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "child") return child_main(argc, argv);
+  Options o;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string a = argv[i];
+    if (a == "--work") o.work = argv[i + 1];
+    else if (a == "--html") o.html = argv[i + 1];
+    else if (a == "--texts") o.texts = std::atoi(argv[i + 1]);
+    else if (a == "--runs") o.runs = std::atoi(argv[i + 1]);
+    else {
+      std::fprintf(stderr, "usage: index_bench [--work DIR] [--html DIR] [--texts N] [--runs N]\n");
+      return 2;
+    }
+  }
+  return parent_main(o);
+}
