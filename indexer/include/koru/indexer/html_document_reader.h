@@ -60,10 +60,4 @@ class HtmlDocumentReader {
   std::unique_ptr<Parser> parser_;  // kept across documents
 };
 
-// Code-page text with the character references the markup parser leaves
-// (named Latin-1 and typographic ones, numbers above 255) made into code-page
-// bytes where the code page holds them. Others become a blank, so their
-// digits never form a word, or with KEEP_UNKNOWN stay as written.
-std::string resolve_references(std::string_view text, bool keep_unknown);
-
 }  // namespace koru::indexer
