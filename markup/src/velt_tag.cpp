@@ -42,7 +42,7 @@ std::unique_ptr<VeltTag> VeltTag::ReadTag(VeltTaggedInput& input, std::uint32_t 
     // never reaches past its tag.
     std::string attr;
     if (input.PeekChar() == '=') {
-      attr = "=";
+      attr.push_back('=');
       input.Skip(1);
     }
     attr += input.ReadUntilAny(" \n\r\t=/>");

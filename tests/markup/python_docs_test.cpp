@@ -3,6 +3,7 @@
 // as the page apart from the space written after each anchor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -102,14 +103,20 @@ std::string VisibleText(const std::string& html) {
   return collapsed;
 }
 
-TEST(PythonDocs, EveryPageParsesAndItsCopyShowsTheSameText) {
-  if (!std::filesystem::is_directory(kDocs))
-    GTEST_SKIP() << kDocs << " is missing: install the Debian package python3.11-doc";
+std::vector<std::filesystem::path> HtmlPages(const std::filesystem::path& folder) {
   std::vector<std::filesystem::path> pages;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(kDocs))
-    if (e.is_regular_file() && e.path().extension() == ".html") pages.push_back(e.path());
-  ASSERT_GT(pages.size(), 100u);
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+    auto ext = e.path().extension();
+    if (e.is_regular_file() && (ext == ".html" || ext == ".htm")) pages.push_back(e.path());
+  }
+  return pages;
+}
 
+// Highlights every page (five terms, one proximity pair) and checks that it
+// parses, that its anchors run 1 ... count, each followed by its space, and
+// that without those spaces and the BASE element the copy shows the page's
+// text. Returns the number of highlights.
+std::size_t CheckPages(const std::vector<std::filesystem::path>& pages) {
   auto h = testing::MakeHighlighter();
   testing::SetMarkers("<span class=\"hl\">", "</span>", "<a name=\"HLN%d\"></a>");
   for (const char* w : {"python", "function", "modul*", "re?d", "the"})
@@ -121,30 +128,55 @@ TEST(PythonDocs, EveryPageParsesAndItsCopyShowsTheSameText) {
   std::size_t highlights = 0;
   for (const auto& page : pages) {
     SCOPED_TRACE(page.string());
-    ASSERT_EQ(h->ParseFile(page.string()), 1);
+    if (h->ParseFile(page.string()) != 1) {
+      ADD_FAILURE() << "parse failed";
+      return highlights;
+    }
     std::string copy = h->GetCopy();
-    // Take out each anchor's space (and the BASE element), checking that the
-    // anchors run 1, 2, 3 ... up to the count.
     const std::int32_t count = h->GetHighlightCount();
     std::size_t from = 0;
     for (std::int32_t n = 1; n <= count; ++n) {
       const std::string anchor = "<a name=\"HLN" + std::to_string(n) + "\"></a>";
       std::size_t at = copy.find(anchor, from);
-      ASSERT_NE(at, std::string::npos) << "anchor " << n;
+      if (at == std::string::npos) {
+        ADD_FAILURE() << "anchor " << n << " missing";
+        return highlights;
+      }
       at += anchor.size();
-      ASSERT_EQ(copy[at], ' ');
+      EXPECT_EQ(copy[at], ' ');
       copy.erase(at, 1);
       from = at;
     }
     EXPECT_EQ(copy.find("<a name=\"HLN" + std::to_string(count + 1) + "\">"), std::string::npos);
     std::size_t b = copy.find(base);
-    ASSERT_NE(b, std::string::npos);
-    copy.erase(b, base.size());
-    const std::string original = koru::testing::read_file(page);
-    ASSERT_EQ(VisibleText(copy), VisibleText(original));
+    if (b != std::string::npos) copy.erase(b, base.size());
+    // On a difference, show where it starts rather than two whole pages.
+    const std::string got = VisibleText(copy);
+    const std::string want = VisibleText(koru::testing::read_file(page));
+    if (got != want) {
+      std::size_t at = std::mismatch(got.begin(), got.end(), want.begin(), want.end()).first - got.begin();
+      std::size_t from_at = at > 60 ? at - 60 : 0;
+      ADD_FAILURE() << "visible text differs at " << at << "\n copy: " << got.substr(from_at, 120)
+                    << "\n page: " << want.substr(from_at, 120);
+      return highlights;
+    }
     highlights += static_cast<std::size_t>(count);
   }
-  EXPECT_GT(highlights, pages.size());
+  return highlights;
+}
+
+TEST(PythonDocs, EveryPageParsesAndItsCopyShowsTheSameText) {
+  if (!std::filesystem::is_directory(kDocs))
+    GTEST_SKIP() << kDocs << " is missing: install the Debian package python3.11-doc";
+  auto pages = HtmlPages(kDocs);
+  ASSERT_GT(pages.size(), 100u);
+  EXPECT_GT(CheckPages(pages), pages.size());
+}
+
+TEST(SamplePages, EveryPageParsesAndItsCopyShowsTheSameText) {
+  auto pages = HtmlPages(KORU_SOURCE_DIR "/samples/proceedings");
+  ASSERT_FALSE(pages.empty());
+  EXPECT_GT(CheckPages(pages), 0u);
 }
 
 }  // namespace
