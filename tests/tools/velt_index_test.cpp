@@ -79,6 +79,20 @@ TEST_F(VeltIndexTest, IndexesTheSampleIntoATextbaseThatOpens) {
   EXPECT_EQ(r.out, "Caf\xC3\xA9 Society: Informal Networks and Venture Financing in a Regional Economy\n") << err();
   r = velt("entry 18 --config '" + cfg + "'");
   EXPECT_EQ(r.out, "Declan L\xC3\xA9vesque, Hamish Kettering\n") << err();
+
+  // Searched as the search form does: a word typed in UTF-8 per field, the
+  // category, the first page. The two categories share out all papers.
+  auto count = [&](const std::string& query) {
+    const VeltRun s = velt("search " + query + " --config '" + cfg + "'");
+    EXPECT_EQ(0, s.code) << query << ": " << err();
+    return s.code == 0 ? std::stoi(s.out) : -1;
+  };
+  EXPECT_EQ(count("--field 2 'caf\xC3\xA9'"), 1);
+  EXPECT_EQ(count("--field 7 competitive") + count("--field 7 working"), 48);
+  r = velt("search --field 3 'l\xC3\xA9vesque' --config '" + cfg + "'");
+  EXPECT_NE(r.out.find("\n18\tLeadership Succession"), std::string::npos) << r.out << err();
+  r = velt("search --field 8 150 --config '" + cfg + "'");
+  EXPECT_EQ(r.out, "1\n18\tLeadership Succession and Strategic Change in Family Firms\n") << err();
 }
 
 TEST_F(VeltIndexTest, ListsSkippedDocumentsAndKeepsTheOthers) {
