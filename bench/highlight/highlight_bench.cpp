@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
               "(code page text); file = the same from the file, with reading and "
               "UTF-8 conversion both ways\n\n",
               rounds);
-  std::printf("%-34s %9s %8s %10s %8s %10s %10s %8s\n", "page", "KB", "hits", "highlight",
+  std::printf("%-34s %9s %8s %10s %8s %10s %10s %8s\n", "page", "KB", "anchors", "highlight",
               "MB/s", "file", "libxml2", "MB/s");
   double total_ms = 0, total_file_ms = 0, total_xml_ms = 0, total_mb = 0;
   for (const auto& [size, path] : pages) {
