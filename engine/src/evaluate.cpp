@@ -179,9 +179,8 @@ Bitmap* subfield_search(std::uint8_t field, std::string_view term, std::string_v
                         QueryNode** list) {
   *list = nullptr;
   const std::uint16_t rules = field_rules(field);
-  std::string text;
-  if ((rules & kRulePrefixHeader) != 0) text = "~";
-  text += term;
+  std::string text((rules & kRulePrefixHeader) != 0 ? 1 : 0, '~');
+  text.append(term.data(), term.size());
   QueryNode* word = parse(text, field);
   const bool one_word = word != nullptr && node_is_word(word->type) && word->next != nullptr &&
                         word->next->type == kNodeEnd;

@@ -1,6 +1,6 @@
 // Wildcard expansion over the word list of indexer-written textbases: the
 // pattern summary and matcher, the words found against an independent
-// regular-expression oracle, the selection callback with its remembered
+// backtracking oracle, the selection callback with its remembered
 // choices and cancel state, the 150-word limit, and fields without the
 // WILDCARD rule.
 #include "wildcard.h"
@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -95,19 +94,22 @@ class Wildcard : public ::testing::Test {
     VELT_resultlist_destroy(list);
     return out;
   }
-  // Texts with a word matching PATTERN (field 0: any), by regular expression.
+  // Texts with a word matching PATTERN (field 0: any), by backtracking.
   Texts oracle(const std::string& pattern, int field = 0) const {
-    std::string re;
-    for (char c : pattern)
-      re += c == '*' ? std::string(".*") : c == '?' ? std::string(".") : c == '!' ? std::string(".?")
-                                                                               : std::string(1, c);
-    const std::regex rx(re);
     Texts out;
     for (std::uint32_t t = 1; t <= corpus_.text_count(); ++t)
       for (const auto& w : corpus_.texts[t - 1].words)
-        if (w.form.size() <= 20 && (field == 0 || w.field == field) && std::regex_match(w.form, rx))
+        if (w.form.size() <= 20 && (field == 0 || w.field == field) &&
+            glob(w.form.c_str(), pattern.c_str()))
           out.insert(t);
     return out;
+  }
+  static bool glob(const char* w, const char* p) {
+    if (*p == '\0') return *w == '\0';
+    if (*p == '*') return glob(w, p + 1) || (*w != '\0' && glob(w + 1, p));
+    if (*p == '!') return glob(w, p + 1) || (*w != '\0' && glob(w + 1, p + 1));
+    if (*p == '?') return *w != '\0' && glob(w + 1, p + 1);
+    return *w == *p && glob(w + 1, p + 1);
   }
 
   koru::testing::TempDir dir_;
