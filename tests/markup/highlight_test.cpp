@@ -38,6 +38,9 @@ TEST(Highlight, RunsOfMarkedWords) {
       {"<p>cat &amp; x <b>cat &lt;</b> x</p>", {"cat"},
        "<p>[cat]{1}  &amp; x <b>[cat &lt;]{2} </b> x</p>"},
       {"<p>nothing here</p>", {"cat"}, "<p>nothing here</p>"},
+      // Script and style text is not shown: nothing is marked there.
+      {"<script>var cat = 1;</script><style>p.cat {}</style><p>cat</p>", {"cat"},
+       "<script>var cat = 1;</script><style>p.cat {}</style><p>[cat]{1} </p>"},
   };
   for (const auto& c : cases) EXPECT_EQ(Highlight(c.html, c.words), c.copy) << c.html;
 }
