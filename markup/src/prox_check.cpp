@@ -12,12 +12,14 @@ ProxCheck::ProxCheck(std::vector<std::unique_ptr<HighlightTerm>> terms, std::int
   if (!m_listTerms.empty() && m_listTerms.front()) m_nField = m_listTerms.front()->GetField();
 }
 
-std::unique_ptr<ProxCheck> ProxCheck::FromSpec(std::string_view first, std::int32_t first_field,
-                                               std::string_view second, std::int32_t second_field,
-                                               std::uint32_t spec) {
-  const auto distance = static_cast<std::int32_t>(spec & 0x7ff);
-  const auto unit = static_cast<std::int32_t>((spec >> 11) & 7);
-  const std::uint32_t order = (spec >> 14) & 3;
+std::unique_ptr<ProxCheck> ProxCheck::FromOperator(std::string_view first,
+                                                   std::int32_t first_field,
+                                                   std::string_view second,
+                                                   std::int32_t second_field,
+                                                   std::uint32_t proximity) {
+  const auto distance = static_cast<std::int32_t>(proximity & 0x7ff);
+  const auto unit = static_cast<std::int32_t>((proximity >> 11) & 7);
+  const std::uint32_t order = (proximity >> 14) & 3;
   std::vector<std::unique_ptr<HighlightTerm>> terms;
   terms.push_back(std::make_unique<HighlightTerm>(first, first_field));
   terms.push_back(std::make_unique<HighlightTerm>(second, second_field));

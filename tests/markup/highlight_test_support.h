@@ -1,5 +1,5 @@
 // Helpers for the highlighting tests: a highlighter on a memory buffer with
-// visible markers ("[" run "]{n} ") and no special tags.
+// visible markers ("[" run "]{n} ") and a publication's special tags.
 #pragma once
 
 #include <gtest/gtest.h>

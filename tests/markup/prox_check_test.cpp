@@ -142,9 +142,9 @@ TEST(ProxCheck, KeptHitsStayFewInOneLongParagraph) {
   EXPECT_EQ(p.GetOutput()->PendingCount(), 0u);
 }
 
-TEST(ProxCheck, FromTheProximitySpecOfAQuery) {
+TEST(ProxCheck, FromTheProximityOperatorOfAQuery) {
   // "cat /3w- dog": distance 3 + 1, unit word, the second term first.
-  auto check = ProxCheck::FromSpec("Cat", 0, "dog", 2, 4u | (4u << 11) | (2u << 14));
+  auto check = ProxCheck::FromOperator("Cat", 0, "dog", 2, 4u | (4u << 11) | (2u << 14));
   ASSERT_EQ(check->GetTerms().size(), 2u);
   EXPECT_EQ(check->GetTerms()[0]->GetPattern(), "dog");
   EXPECT_EQ(check->GetTerms()[1]->GetPattern(), "cat");
@@ -152,13 +152,13 @@ TEST(ProxCheck, FromTheProximitySpecOfAQuery) {
   EXPECT_EQ(check->GetUnit(), kWord);
   EXPECT_EQ(check->GetDistance(), 4);
   EXPECT_TRUE(check->IsOrdered());
-  auto either = ProxCheck::FromSpec("cat", 0, "dog", 0, 2u | (3u << 11));
+  auto either = ProxCheck::FromOperator("cat", 0, "dog", 0, 2u | (3u << 11));
   EXPECT_EQ(either->GetTerms()[0]->GetPattern(), "cat");
   EXPECT_EQ(either->GetUnit(), kSent);
   EXPECT_FALSE(either->IsOrdered());
 
   auto h = MakeHighlighter();
-  h->AddProximity(ProxCheck::FromSpec("cat", 0, "dog", 0, 4u | (4u << 11) | (2u << 14)));
+  h->AddProximity(ProxCheck::FromOperator("cat", 0, "dog", 0, 4u | (4u << 11) | (2u << 14)));
   ASSERT_EQ(h->ParseBuffer("<p>cat a dog. dog a b c cat</p>"), 1);
   EXPECT_EQ(h->GetCopy(), "<p>cat a dog. [dog]{1}  a b c [cat]{2} </p>");
 }

@@ -27,12 +27,12 @@ class ProxCheck {
   ProxCheck(std::vector<std::unique_ptr<HighlightTerm>> terms, std::int32_t unit,
             std::int32_t distance, bool ordered);
   // The check for "FIRST <proximity> SECOND" of a query, from the 32-bit
-  // proximity spec of its operator: bits 0-10 the distance, bits 11-13 the
+  // value of its proximity operator: bits 0-10 the distance, bits 11-13 the
   // unit, bits 14-15 the order (0 either, 1 first before second, 2 second
   // before first: the terms are then taken the other way round).
-  static std::unique_ptr<ProxCheck> FromSpec(std::string_view first, std::int32_t first_field,
-                                             std::string_view second, std::int32_t second_field,
-                                             std::uint32_t spec);
+  static std::unique_ptr<ProxCheck> FromOperator(std::string_view first, std::int32_t first_field,
+                                                 std::string_view second, std::int32_t second_field,
+                                                 std::uint32_t proximity);
   virtual ~ProxCheck();
   ProxCheck(const ProxCheck&) = delete;
   ProxCheck& operator=(const ProxCheck&) = delete;
