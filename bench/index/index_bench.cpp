@@ -17,9 +17,10 @@
 //    title and body strings; ours goes through the corpus model (TextBuilder
 //    then write_textbase), the peers through their usual insert paths.
 // Each figure is the median of the runs (3 unless told). Peak memory is the
-// child's ru_maxrss; "held before" is the child's resident size with its
-// input loaded, just before the build starts. The textbases of the last run
-// stay in the work folder for the search benchmark.
+// child's VmHWM at its end (for `velt index`, its ru_maxrss); "held" is the
+// child's resident size with its input loaded, just before the build starts.
+// The textbases of the last run stay in the work folder for the search
+// benchmark.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -168,7 +169,7 @@ void write_ours(const Corpus& corpus, const fs::path& out, const TextbaseFilesOp
 }
 
 // child SYSTEM INPUT OUTPUT [DEFINITION]: loads the input untimed, then builds
-// and prints "seconds held_kb".
+// and prints "seconds held_kb peak_kb", the peak of the whole process.
 int child_main(int argc, char** argv) {
   if (argc < 5) return 2;
   const std::string system = argv[2], input = argv[3], output = argv[4];
@@ -176,15 +177,13 @@ int child_main(int argc, char** argv) {
   fs::remove_all(output, ec);
   if (system == "velt-write") {
     HtmlCorpus h = read_html_corpus(argv[5], input);
-    reset_peak_rss();
     const long held = proc_status_kb("VmRSS");
     const auto t0 = Clock::now();
     write_ours(h.corpus, output, h.files);
-    std::printf("%.6f %ld\n", seconds_since(t0), held);
+    std::printf("%.6f %ld %ld\n", seconds_since(t0), held, proc_status_kb("VmHWM"));
     return 0;
   }
   const std::vector<BenchDoc> docs = read_docs(input);
-  reset_peak_rss();
   const long held = proc_status_kb("VmRSS");
   const auto t0 = Clock::now();
   if (system == "velt") {
@@ -199,8 +198,20 @@ int child_main(int argc, char** argv) {
   } else {
     return 2;
   }
-  std::printf("%.6f %ld\n", seconds_since(t0), held);
+  std::printf("%.6f %ld %ld\n", seconds_since(t0), held, proc_status_kb("VmHWM"));
   return 0;
+}
+
+// peak PROGRAM ARGS...: runs the program and prints its output, then its
+// peak resident size in kB. The peak a parent reads from wait4 also counts
+// the memory of the process that called exec, so this small process stands
+// between the large parent and the program measured.
+int peak_main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 2, argv + argc);
+  const ChildResult r = run_child(args, false);
+  std::fputs(r.output.c_str(), stdout);
+  std::printf("\nPEAK %ld\n", r.max_rss_kb);
+  return r.status;
 }
 
 // ------------------------------------------------------------------ parent
@@ -217,8 +228,10 @@ void print_table(const char* title, double input_mb, const char* unit,
   std::printf("  %-34s %9s %9s %10s %10s %10s\n", "system", "seconds", "MB/s", "peak MB", "held MB", "index MB");
   for (const auto& [name, m] : rows) {
     const double s = median(m.seconds);
-    std::printf("  %-34s %9.2f %9.2f %10.1f %10.1f %10.1f\n", name.c_str(), s, input_mb / s, median(m.peak_mb),
-                median(m.held_mb), m.index_mb);
+    const double held = median(m.held_mb);
+    std::printf("  %-34s %9.2f %9.2f %10.1f %10s %10.1f\n", name.c_str(), s, input_mb / s, median(m.peak_mb),
+                held > 0 ? std::to_string(held).substr(0, std::to_string(held).find('.') + 2).c_str() : "-",
+                m.index_mb);
   }
 }
 
@@ -254,16 +267,18 @@ int parent_main(const Options& o) {
       std::exit(1);
     }
     double secs = 0;
-    long held_kb = 0;
+    long held_kb = 0, peak_kb = 0;
     if (json_velt) {
       // velt index --json: "seconds": the whole run, reading and writing.
       const std::size_t at = r.output.find("\"seconds\":");
       secs = at == std::string::npos ? r.wall_seconds : std::atof(r.output.c_str() + at + 10);
+      const std::size_t p = r.output.rfind("PEAK ");
+      peak_kb = p == std::string::npos ? 0 : std::atol(r.output.c_str() + p + 5);
     } else {
-      std::sscanf(r.output.c_str(), "%lf %ld", &secs, &held_kb);
+      std::sscanf(r.output.c_str(), "%lf %ld %ld", &secs, &held_kb, &peak_kb);
     }
     m.seconds.push_back(secs);
-    m.peak_mb.push_back(static_cast<double>(r.max_rss_kb) / 1024.0);
+    m.peak_mb.push_back(static_cast<double>(peak_kb) / 1024.0);
     m.held_mb.push_back(static_cast<double>(held_kb) / 1024.0);
     m.index_mb = static_cast<double>(folder_bytes(out)) / 1e6;
   };
@@ -284,7 +299,7 @@ int parent_main(const Options& o) {
     std::error_code ec;
     fs::remove_all(py / "velt", ec);
     run(html_rows[0].second,
-        {KORU_BENCH_VELT, "index", "--definition-file", def.string(), "--documents", o.html.string(), "--output",
+        {self, "peak", KORU_BENCH_VELT, "index", "--definition-file", def.string(), "--documents", o.html.string(), "--output",
          (py / "velt").string(), "--quiet", "--json"},
         py / "velt", true);
     run(html_rows[1].second, {self, "child", "velt-write", o.html.string(), (py / "velt").string(), def.string()},
@@ -322,6 +337,7 @@ int parent_main(const Options& o) {
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "child") return child_main(argc, argv);
+  if (argc > 2 && std::string(argv[1]) == "peak") return peak_main(argc, argv);
   Options o;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];

@@ -7,7 +7,7 @@
 // Queries are made from the document frequencies of the texts (words of 3 to
 // 12 plain letters), by fixed rules, so every run and every system gets the
 // same ones: words found in at most 30 %, 5 %, 0.5 % and 0.05 % of the texts
-// (the commonest such word), two- and three-word AND and OR, prefixes of
+// (the commonest such word; at least one text), two- and three-word AND and OR, prefixes of
 // three and four letters with "*", and pairs within five words (a /5w b).
 //
 // Two measures:
@@ -54,7 +54,10 @@ std::vector<BenchQuery> make_queries(const std::vector<BenchDoc>& docs) {
   const std::string hi = word_at_fraction(df, n, 0.30), hi2 = word_at_fraction(df, n, 0.30, 1);
   const std::string mid = word_at_fraction(df, n, 0.05), mid2 = word_at_fraction(df, n, 0.05, 1);
   const std::string low = word_at_fraction(df, n, 0.005), low2 = word_at_fraction(df, n, 0.005, 1);
-  const std::string rare = word_at_fraction(df, n, std::max(0.0005, 2.0 / static_cast<double>(n)));
+  // At least one text; on a small corpus the two lowest bands may meet, and
+  // then the rare word is the next one down the list.
+  std::string rare = word_at_fraction(df, n, std::max(0.0005, 1.0 / static_cast<double>(n)));
+  if (rare == low) rare = word_at_fraction(df, n, std::max(0.0005, 1.0 / static_cast<double>(n)), 1);
   // Prefixes of words of at least the prefix length plus two.
   auto prefix_of = [&](double fraction, std::size_t len) {
     for (int skip = 0; skip < 50; ++skip) {
