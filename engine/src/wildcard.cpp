@@ -73,11 +73,11 @@ AnchorRange anchor_range(const PatternSummary& s, std::size_t length) {
   return {s.fixed_before, std::min(last, s.fixed_before + s.optional_before)};
 }
 
+// The first occurrence from the range's start on decides: a later one
+// starts further right still.
 bool anchor_fits(std::string_view record, const PatternSummary& s, AnchorRange range) {
-  for (std::size_t at = record.find(s.anchor, range.first);
-       at != std::string_view::npos && at <= range.last; at = record.find(s.anchor, at + 1))
-    return true;
-  return false;
+  const std::size_t at = record.find(s.anchor, range.first);
+  return at != std::string_view::npos && at <= range.last;
 }
 
 class Scan {
