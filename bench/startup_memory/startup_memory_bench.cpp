@@ -83,10 +83,10 @@ int main(int argc, char** argv) {
   std::printf("Memory held after opening the synthetic corpus (%zu texts); medians of %d fresh processes.\n"
               "heap = malloc'd bytes in use (mallinfo2 uordblks + hblkhd); RSS = VmRSS. One search: \"%s\".\n",
               docs.size(), runs, word.c_str());
-  std::printf("  %-12s %12s %12s %14s %14s %8s\n", "system", "heap +kB", "RSS +kB", "heap +kB srch", "RSS +kB srch",
-              "found");
+  std::printf("  %-8s %10s %10s %10s %10s %13s %13s %8s\n", "system", "RSS0 kB", "RSS1 kB", "heap +kB", "RSS +kB",
+              "heap +kB srch", "RSS +kB srch", "found");
   for (const char* system : {"velt", "sqlite", "xapian"}) {
-    std::vector<double> h1, r1, h2, r2;
+    std::vector<double> r0a, r1a, h1, r1, h2, r2;
     long found = -1;
     for (int i = 0; i < runs; ++i) {
       const ChildResult r = run_child({self_exe(), "child", system, folder.string(), word});
@@ -96,16 +96,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: child failed (%d)\n", system, r.status);
         return 1;
       }
+      r0a.push_back(static_cast<double>(v[1]));
+      r1a.push_back(static_cast<double>(v[3]));
       h1.push_back(static_cast<double>(v[2] - v[0]));
       r1.push_back(static_cast<double>(v[3] - v[1]));
       h2.push_back(static_cast<double>(v[4] - v[0]));
       r2.push_back(static_cast<double>(v[5] - v[1]));
       found = v[6];
     }
-    std::printf("  %-12s %12.0f %12.0f %14.0f %14.0f %8ld\n",
-                std::string(system) == "velt" ? "ours" : system, median(h1), median(r1), median(h2), median(r2),
-                found);
+    std::printf("  %-8s %10.0f %10.0f %10.0f %10.0f %13.0f %13.0f %8ld\n",
+                std::string(system) == "velt" ? "ours" : system, median(r0a), median(r1a), median(h1), median(r1),
+                median(h2), median(r2), found);
   }
-  std::printf("(+kB: growth over the process before opening; 'srch': after opening and one search)\n");
+  std::printf("(RSS0/RSS1: VmRSS before and after opening; +kB: growth over the process before opening;\n"
+              " 'srch': after opening and one search. The libraries are loaded before RSS0 in every case.)\n");
   return 0;
 }
