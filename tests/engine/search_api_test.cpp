@@ -226,7 +226,7 @@ TEST_F(SearchApi, AnyQueryGivesAListOrNothing) {
       q += pieces[rng() % (sizeof pieces / sizeof *pieces)];
       if (rng() % 2) q += ' ';
     }
-    for (std::uint8_t field : {std::uint8_t{0}, std::uint8_t(kTitle), std::uint8_t(kPage)}) {
+    for (std::uint8_t field : {std::uint8_t{0}, std::uint8_t(kTitle), std::uint8_t(kPage), std::uint8_t{200}}) {
       const VELT_RESULTLIST list = VELT_search(1, q.c_str(), field);
       ASSERT_GE(list, 0) << q;
       if (list > 0) {
