@@ -4,6 +4,7 @@
 # indexes they build go to build-bench/bench-data. Prints every table.
 #
 #   scripts/bench.sh [index|search|startup_memory ...]   (default: all three)
+#   BENCH_RUNS=5 scripts/bench.sh   indexing runs per system (3 by default)
 #
 # Installs what the benchmarks need when it is missing: SQLite and Xapian
 # development files, libxml2 (the highlighting benchmark) and the Python
@@ -42,7 +43,7 @@ for b in "${which[@]}"; do
   echo
   echo "######## $b"
   case "$b" in
-    index) "$dir/bench/index/index_bench" --work "$work" ;;
+    index) "$dir/bench/index/index_bench" --work "$work" --runs "${BENCH_RUNS:-3}" ;;
     search) "$dir/bench/search/search_bench" --work "$work" ;;
     startup_memory) "$dir/bench/startup_memory/startup_memory_bench" --work "$work" ;;
     *) echo "unknown benchmark $b" >&2; exit 2 ;;

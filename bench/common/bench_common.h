@@ -111,7 +111,7 @@ class Rng {
   std::uint64_t s_;
 };
 
-struct SyntheticSpec {
+struct SyntheticShape {
   int texts = 40000;
   int vocabulary = 60000;
   double zipf_s = 1.0;
@@ -166,12 +166,12 @@ class ZipfVocabulary {
 // TEXTS short texts: a title of 3 to 8 words and 1 to 3 paragraphs of 2 to 5
 // sentences of 5 to 16 words, sentences capitalised and ended by a full
 // stop, now and then a comma.
-inline std::vector<BenchDoc> synthetic_docs(const SyntheticSpec& spec = {}) {
-  Rng rng(spec.seed);
-  ZipfVocabulary vocab(spec.vocabulary, spec.zipf_s, rng);
+inline std::vector<BenchDoc> synthetic_docs(const SyntheticShape& shape = {}) {
+  Rng rng(shape.seed);
+  ZipfVocabulary vocab(shape.vocabulary, shape.zipf_s, rng);
   std::vector<BenchDoc> docs;
-  docs.reserve(static_cast<std::size_t>(spec.texts));
-  for (int t = 0; t < spec.texts; ++t) {
+  docs.reserve(static_cast<std::size_t>(shape.texts));
+  for (int t = 0; t < shape.texts; ++t) {
     BenchDoc d;
     const int title_words = rng.range(3, 8);
     for (int i = 0; i < title_words; ++i) {

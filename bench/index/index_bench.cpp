@@ -243,7 +243,7 @@ int parent_main(const Options& o) {
 
   // Inputs, written once.
   std::printf("Preparing the inputs in %s ...\n", work.c_str());
-  const std::vector<BenchDoc> synth = synthetic_docs(SyntheticSpec{o.texts});
+  const std::vector<BenchDoc> synth = synthetic_docs(SyntheticShape{o.texts});
   write_docs((work / "synthetic.docs").string(), synth);
   double html_mb = 0;
   std::size_t html_pages = 0;
