@@ -21,6 +21,8 @@
 //    "cold" with them evicted (posix_fadvise) before each run; the programs
 //    and shared libraries stay cached in both.
 // The ratio column is our time over the faster peer's (<1: ours faster).
+// Where the counts differ the systems differ by design: our word proximity
+// stays within one sentence, and a wildcard expands to at most 150 words.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -141,7 +143,9 @@ int run(const Options& o) {
   const std::vector<CorpusSet> sets = {{"Python documentation", work / "python", "python.docs"},
                                        {"Synthetic corpus", work / "synthetic", "synthetic.docs"}};
   std::printf("Search latency. Machine shared with other work: figures are medians (and 95th percentiles)\n"
-              "of repeated runs. Counts: texts found by ours/SQLite/Xapian (tokenisers differ a little).\n");
+              "of repeated runs. Counts: texts found by ours/SQLite/Xapian. They differ where the systems do:\n"
+              "our word proximity stays within a sentence, a wildcard expands to at most 150 words, and a\n"
+              "word with inner dots (self.addr) is one word to us.\n");
   for (const CorpusSet& set : sets) {
     const std::vector<BenchDoc> docs = read_docs((work / set.textbase_name).string());
     const std::vector<BenchQuery> queries = make_queries(docs);
