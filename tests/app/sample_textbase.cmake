@@ -22,4 +22,7 @@ file(WRITE ${OUT}/settings.ini
   "[HKEY_LOCAL_MACHINE\\SOFTWARE\\VELT\\KORU98]\n"
   "ConfigFile=${OUT}/textbase/KORU98.cfg\n"
   "documentfile=${OUT}/private/document.html\n"
-  "documentURL=file://${OUT}/private/document.html\n")
+  "documentURL=file://${OUT}/private/document.html\n"
+  "\n[Files]\nSpecial Tags=${OUT}/textbase/special-tags.ini\n"
+  "\n[HIGHLIGHT]\nStart=<span class=\"koru-hit\" style=\"background:#ffe066\">\nEnd=</span>\n"
+  "Anchor=<a name=\"HLN%d\"></a>\n")
