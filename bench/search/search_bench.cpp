@@ -8,7 +8,8 @@
 // 12 plain letters), by fixed rules, so every run and every system gets the
 // same ones: words found in at most 30 %, 5 %, 0.5 % and 0.05 % of the texts
 // (the commonest such word; at least one text), two- and three-word AND and OR, prefixes of
-// three and four letters with "*", and pairs within five words (a /5w b).
+// three and four letters with "*", and pairs within five words (a /5w b,
+// b the word seen most often that near a in one sentence).
 //
 // Two measures:
 //  - warm, in one process: each system opened once, each query repeated
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -50,10 +52,45 @@ struct CorpusSet {
   std::string textbase_name;
 };
 
+// The word found most often within DISTANCE words of WORD in one sentence
+// (full stops end sentences, lines end paragraphs), so that the proximity
+// queries find something; ties by the word.
+std::string commonest_neighbour(const std::vector<BenchDoc>& docs, const std::string& word, int distance) {
+  std::map<std::string, long> near;
+  for (const BenchDoc& d : docs) {
+    std::string sentence;
+    auto scan = [&] {
+      const std::vector<std::string> w = plain_words(sentence);
+      for (std::size_t i = 0; i < w.size(); ++i) {
+        if (w[i] != word) continue;
+        const std::size_t lo = i >= static_cast<std::size_t>(distance) ? i - static_cast<std::size_t>(distance) : 0;
+        for (std::size_t j = lo; j < w.size() && j <= i + static_cast<std::size_t>(distance); ++j)
+          if (w[j] != word && w[j].size() >= 3 && w[j] != "and" && w[j] != "not" && w[j] != "near") ++near[w[j]];
+      }
+      sentence.clear();
+    };
+    for (const std::string* part : {&d.title, &d.body}) {
+      for (char c : *part) {
+        if (c == '.' || c == '\n') scan();
+        else sentence += c;
+      }
+      scan();
+    }
+  }
+  std::string best = word;
+  long best_n = 0;
+  for (const auto& [w, n] : near)
+    if (n > best_n) {
+      best = w;
+      best_n = n;
+    }
+  return best;
+}
+
 std::vector<BenchQuery> make_queries(const std::vector<BenchDoc>& docs) {
   const std::vector<WordFrequency> df = document_frequencies(docs);
   const std::size_t n = docs.size();
-  const std::string hi = word_at_fraction(df, n, 0.30), hi2 = word_at_fraction(df, n, 0.30, 1);
+  const std::string hi = word_at_fraction(df, n, 0.30);
   const std::string mid = word_at_fraction(df, n, 0.05), mid2 = word_at_fraction(df, n, 0.05, 1);
   const std::string low = word_at_fraction(df, n, 0.005), low2 = word_at_fraction(df, n, 0.005, 1);
   // At least one text; on a small corpus the two lowest bands may meet, and
@@ -80,8 +117,8 @@ std::vector<BenchQuery> make_queries(const std::vector<BenchDoc>& docs) {
   q.push_back({"hi OR mid OR low", "or", {hi, mid, low2}, 0});
   q.push_back({"prefix 3 letters*", "prefix", {prefix_of(0.05, 3)}, 0});
   q.push_back({"prefix 4 letters*", "prefix", {prefix_of(0.005, 4)}, 0});
-  q.push_back({"hi /5w hi", "near", {hi, hi2}, 5});
-  q.push_back({"mid /5w hi", "near", {mid, hi}, 5});
+  q.push_back({"hi /5w neighbour", "near", {hi, commonest_neighbour(docs, hi, 5)}, 5});
+  q.push_back({"mid /5w neighbour", "near", {mid, commonest_neighbour(docs, mid, 5)}, 5});
   return q;
 }
 
