@@ -6,9 +6,8 @@
 //    Zipfian vocabulary of made-up but word-like words;
 //  - the query words: chosen from the document frequencies of the texts at
 //    fixed frequency bands, the same way for every corpus;
-//  - process figures: VmRSS, VmHWM (resettable through clear_refs), running
-//    a child and reading its peak resident size, evicting files from the
-//    page cache;
+//  - process figures: VmRSS and VmHWM, running a child and reading its
+//    output, wall time and ru_maxrss, evicting files from the page cache;
 //  - timing statistics (median, 95th percentile).
 #pragma once
 
@@ -28,8 +27,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -280,17 +277,6 @@ inline long proc_status_kb(const char* key) {
   while (std::getline(in, line))
     if (line.compare(0, n, key) == 0 && line.size() > n && line[n] == ':') return std::atol(line.c_str() + n + 1);
   return -1;
-}
-
-// Sets the peak resident size back to the current one, so that VmHWM then
-// measures what follows.
-inline void reset_peak_rss() {
-  int fd = ::open("/proc/self/clear_refs", O_WRONLY);
-  if (fd >= 0) {
-    if (::write(fd, "5", 1) < 0) {
-    }
-    ::close(fd);
-  }
 }
 
 struct ChildResult {
