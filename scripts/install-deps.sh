@@ -9,9 +9,10 @@ packages=(
   qt6-base-dev qt6-webengine-dev libgl-dev
   xvfb xauth
   python3 python3-pil
+  python3.11-doc
 )
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(libsqlite3-dev libxapian-dev libxml2-dev python3.11-doc)
+  packages+=(libsqlite3-dev libxapian-dev libxml2-dev)
 fi
 
 missing=()

@@ -26,5 +26,8 @@ int cmd_index(int argc, char** argv);
 int cmd_search(int argc, char** argv);
 int cmd_save(int argc, char** argv);
 int cmd_load(int argc, char** argv);
+int cmd_query(int argc, char** argv);
+int cmd_report(int argc, char** argv);
+int cmd_open(int argc, char** argv);
 
 }  // namespace velt_tool

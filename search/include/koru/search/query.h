@@ -16,6 +16,10 @@
 #include "koru/search/textbase_connection.h"
 #include "velt/velt.h"
 
+namespace koru::markup {
+class VeltHTMLParseHighlight;
+}
+
 namespace koru::search {
 
 // Field keys ("000", "002" ... "007": "%03d" of the field number), "qtype"
@@ -57,6 +61,16 @@ class CQuery {
   void GetTitles(std::vector<std::string>& titles);
   // The title at POSITION (0-based) of the current list, or "" without one.
   std::string GetTitle(std::int32_t position);
+
+  // Writes the highlighted copy of the document at POSITION of the current
+  // list (-1: the stored document position) to ARCHIVE, with anchors HLN1 ...
+  // HLN<count>; GetHighlightCount then gives the count. A text that cannot be
+  // loaded or a document that does not parse leaves the count as it was.
+  void OpenDocument(std::ostream& archive, std::int32_t position);
+  // Hands the terms of the current list's query to HIGHLIGHTER: words and
+  // wildcard words as highlight terms, word pairs around a proximity
+  // operator as proximity checks.
+  void AddHighlightTerms(markup::VeltHTMLParseHighlight& highlighter);
 
   // Number of texts of the current list (0 without one) and the text number
   // at POSITION (0 when there is none).

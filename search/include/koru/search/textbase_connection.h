@@ -72,6 +72,8 @@ class CTextbaseConnection {
   VELT_TEXTBASE textbase_handle() const { return m_hTextbase; }
   const config::FileCFG& configuration() const { return m_configuration; }
   const config::FileINI& field_definitions() const { return m_fields; }
+  // The highlighter selects the file type of the definitions it reads.
+  config::FileINI& field_definitions() { return m_fields; }
   const CDocumentList& document_list() const { return m_documents; }
 
  private:

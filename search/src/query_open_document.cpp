@@ -1,0 +1,136 @@
+// Opening the document at a position of the current list: its hits marked
+// and anchored by the highlighting parser, written to the caller's archive.
+#include <memory>
+#include <string>
+
+#include "koru/markup/highlight_term.h"
+#include "koru/markup/prox_check.h"
+#include "koru/markup/velt_html_parse_highlight.h"
+#include "koru/platform/paths.h"
+#include "koru/platform/trace.h"
+#include "koru/search/query.h"
+
+namespace koru::search {
+namespace {
+
+constexpr std::int32_t kWildcardWord = 6;
+constexpr std::int32_t kWord = 8;
+constexpr std::int32_t kProximity = 11;
+
+bool is_word(const VELT_CONTENTS_TERM* t) {
+  return t != nullptr && (t->type == kWildcardWord || t->type == kWord);
+}
+
+// The pages of a stored text carry control sequences (field changes,
+// paragraph and keyword marks between bytes 1 and 2) and sentence ends
+// (byte 7); the page shown holds only the text.
+std::string without_control_bytes(const std::string& stored) {
+  std::string out;
+  out.reserve(stored.size());
+  bool in_sequence = false;
+  for (char c : stored) {
+    if (c == '\x01') {
+      in_sequence = true;
+    } else if (c == '\x02' && in_sequence) {
+      in_sequence = false;
+    } else if (!in_sequence && c != '\x07') {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+markup::VeltHTMLParseHighlight& highlighter_for(CTextbaseConnection& connection) {
+  if (markup::VeltHTMLParseHighlight* existing = markup::GetHighlighter()) return *existing;
+  auto created = markup::VeltHTMLParseHighlight::Create(&connection.field_definitions());
+  markup::VeltHTMLParseHighlight* h = created.release();
+  markup::SetHighlighter(h);
+  // The connection ends the highlighter with the engine.
+  connection.set_highlighter_release([] {
+    if (markup::VeltHTMLParseHighlight* current = markup::GetHighlighter()) {
+      current->DeleteOutput();
+      delete current;
+      markup::SetHighlighter(nullptr);
+    }
+  });
+  return *h;
+}
+
+}  // namespace
+
+void CQuery::AddHighlightTerms(markup::VeltHTMLParseHighlight& highlighter) {
+  if (!HoldsTexts()) return;
+  const VELT_CONTENTS_LIST* contents = m_connection.contents_list(m_hResultList);
+  if (contents == nullptr) {
+    platform::trace("CQuery::AddHighlightTerms: list %d has no contents list", m_hResultList);
+    return;
+  }
+
+  auto word_of = [this](const VELT_CONTENTS_TERM* t) {
+    std::string word;
+    if (t->word == 0) return word;
+    if (const void* p = m_connection.handle_lock(t->word)) word = static_cast<const char*>(p);
+    m_connection.handle_unlock(t->word);
+    return word;
+  };
+
+  for (const VELT_CONTENTS_TERM* t = contents->terms; t != nullptr; t = t->next) {
+    platform::trace("CQuery::AddHighlightTerms: term type %d field %u", t->type, t->field);
+    if (!is_word(t)) continue;  // quoted terms and stray operators are passed over
+    const VELT_CONTENTS_TERM* op = t->next;
+    if (op == nullptr || op->type != kProximity) {
+      highlighter.AddTerm(std::make_unique<markup::HighlightTerm>(word_of(t), t->field));
+      continue;
+    }
+    const VELT_CONTENTS_TERM* other = op->next;
+    if (!is_word(other)) {
+      // An operator without a word after it pairs with nothing: the word is
+      // still a hit of the query.
+      highlighter.AddTerm(std::make_unique<markup::HighlightTerm>(word_of(t), t->field));
+      t = op;
+      continue;
+    }
+    highlighter.AddProximity(markup::ProxCheck::FromOperator(word_of(t), t->field, word_of(other),
+                                                             other->field, op->extra));
+    t = other;
+  }
+}
+
+void CQuery::OpenDocument(std::ostream& archive, std::int32_t position) {
+  if (position >= 0) m_nDocumentPosition = position;
+  const std::uint32_t text = m_connection.text_number(m_hResultList, m_nDocumentPosition);
+  m_nLastListNumber = m_nListNumber;
+  m_nLastDocumentPosition = m_nDocumentPosition;
+  m_nLastCount = m_connection.count(m_hResultList);
+
+  markup::VeltHTMLParseHighlight& highlighter = highlighter_for(m_connection);
+  highlighter.ClearTerms();
+  AddHighlightTerms(highlighter);
+
+  std::string path;
+  m_connection.document_path(text, path);
+  const config::FileCFG& configuration = m_connection.configuration();
+  highlighter.SetBaseHref(configuration.document_url(path));
+  highlighter.SetArchive(&archive);
+  highlighter.SetFieldFileType(0);
+
+  if (configuration.index_dynamic() == 0) {
+    VELT_TEXT loaded = m_connection.text_load(m_connection.textbase_handle(), text, m_hResultList);
+    if (loaded == nullptr) return;
+    std::string pages;
+    const std::int32_t count = m_connection.page_count(loaded);
+    for (std::int32_t page = 0; page < count; ++page)
+      if (const char* bytes = m_connection.page_text(loaded, page)) pages += bytes;
+    m_connection.text_discard(loaded);
+    if (!highlighter.ParseBuffer(without_control_bytes(pages))) return;
+  } else {
+    const auto native = platform::to_native(platform::to_internal(path));
+    if (path.empty() || !native || !highlighter.ParseFile(*native)) {
+      platform::trace("CQuery::OpenDocument: cannot parse the document of text %u", text);
+      return;
+    }
+  }
+  m_nHighlightCount = highlighter.GetHighlightCount();
+}
+
+}  // namespace koru::search
