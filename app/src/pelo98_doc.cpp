@@ -26,18 +26,6 @@ QUrl document_url(const std::string& value) {
   return url.scheme().isEmpty() ? QUrl::fromLocalFile(text) : url;
 }
 
-// The search service writes into any output stream; until it offers its
-// document opening this compiles to a failure that the caller reports.
-template <class Query>
-bool open_document(Query& query, std::ostream& out, int position) {
-  if constexpr (requires { query.OpenDocument(out, position); }) {
-    query.OpenDocument(out, position);
-    return true;
-  } else {
-    return false;
-  }
-}
-
 QString file_error_text(const QString& path, int error) {
   switch (error) {
     case ENOENT:
@@ -99,11 +87,7 @@ bool CPELO98Doc::WriteDocument(int position) {
                            platform::MessageIcon::kWarning);
     return false;
   }
-  if (!open_document(m_query, out, position)) {
-    platform::show_message("The document cannot be opened.", "KORU98",
-                           platform::MessageIcon::kWarning);
-    return false;
-  }
+  m_query.OpenDocument(out, position);
   out.close();
   if (out.fail()) {
     platform::show_message(file_error_text(shown, ENOSPC).toStdString(), "KORU98",
