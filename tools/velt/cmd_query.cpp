@@ -1,149 +1,214 @@
-// velt query / velt report: a request map from KEY=VALUE arguments ("qtype"
-// 001 unless given), handed to the search service on a textbase opened the
-// way the desktop program opens it.
-#include "cmd_query.h"
-
+// velt query, velt report, velt open: the search service as the search form
+// drives it. KEY=VALUE arguments make the request map ("000" the whole text,
+// "002" to "006" the form's fields, "007" the category; "qtype" is "001"
+// unless given); the textbase is opened as the program opens it.
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <sstream>
+#include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "commands.h"
 #include "json_out.h"
 #include "koru/platform/codepage.h"
+#include "koru/platform/paths.h"
 #include "koru/platform/settings.h"
 #include "koru/search/query.h"
-#include "koru/search/textbase_connection.h"
-#include "report.h"
-#include "textbase_options.h"
+#include "query_parser.h"
 
 namespace velt_tool {
 namespace {
 
-enum class Mode { kQuery, kReport };
+enum class Mode { kQuery, kReport, kOpen };
 
-const char* name_of(Mode mode) { return mode == Mode::kQuery ? "query" : "report"; }
+struct QueryArgs {
+  koru::search::RequestMap request;
+  std::string config;
+  std::string settings;
+  std::string output;  // open
+  std::int32_t position = 0;
+  bool has_position = false;
+  bool json = false;
+};
 
-void usage(Mode mode, std::FILE* out) {
-  std::fprintf(out,
-               "usage: velt %s [options] [KEY=VALUE ...]\n"
-               "  KEY is a field key (\"000\" whole text, \"002\"...\"006\", \"007\" category),\n"
-               "  \"qtype\" (001 search, the default) or \"docNo\"; VALUE is UTF-8.\n"
-               "  --config FILE                      index configuration of the textbase\n"
-               "  --settings FILE                    settings file whose ConfigFile names it\n"
-               "                                     (default: the usual settings store)\n"
-               "  --json                             one JSON object instead of text\n",
-               name_of(mode));
+const char* mode_name(Mode mode) {
+  return mode == Mode::kQuery ? "query" : mode == Mode::kReport ? "report" : "open";
 }
 
-int usage_error(Mode mode, const std::string& error) {
-  std::fprintf(stderr, "velt %s: %s\n", name_of(mode), error.c_str());
-  usage(mode, stderr);
+void usage(std::FILE* out, Mode mode) {
+  switch (mode) {
+    case Mode::kQuery:
+      std::fputs("usage: velt query [KEY=VALUE ...] [options]\n"
+                 "  runs the request of the search form and prints its result list\n",
+                 out);
+      break;
+    case Mode::kReport:
+      std::fputs("usage: velt report [KEY=VALUE ...] [options]\n"
+                 "  runs the request and prints its report\n",
+                 out);
+      break;
+    case Mode::kOpen:
+      std::fputs("usage: velt open [KEY=VALUE ...] --position P --output FILE [options]\n"
+                 "  runs the request and writes the highlighted copy of the document at\n"
+                 "  position P (from 0) of the result list to FILE\n",
+                 out);
+      break;
+  }
+  std::fputs("  keys: 000 whole text, 002-006 the form's fields, 007 category, qtype\n"
+             "  --config FILE     index configuration (default: the settings store)\n"
+             "  --settings FILE   settings file whose ConfigFile names it\n"
+             "  --json            one JSON object instead of text\n",
+             out);
+}
+
+int fail_usage(Mode mode, const std::string& error) {
+  std::fprintf(stderr, "velt %s: %s\n", mode_name(mode), error.c_str());
+  usage(stderr, mode);
   return kExitUsage;
 }
 
-std::string json_array(const std::vector<std::string>& items, bool quote) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < items.size(); ++i)
-    out += (i > 0 ? "," : "") + (quote ? json_string(items[i]) : items[i]);
-  return out + "]";
+bool parse_position(const char* s, std::int32_t& out) {
+  if (s == nullptr || *s < '0' || *s > '9') return false;
+  errno = 0;
+  char* end = nullptr;
+  long n = std::strtol(s, &end, 10);
+  if (errno != 0 || *end != '\0' || n > 0x7FFFFFFF) return false;
+  out = static_cast<std::int32_t>(n);
+  return true;
 }
 
-void print_query(koru::search::CQuery& query, bool json) {
-  const std::int32_t count = query.GetCount();
+int parse(Mode mode, int argc, char** argv, QueryArgs& args) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](const char* name) -> const char* {
+      if (i + 1 >= argc) return nullptr;
+      (void)name;
+      return argv[++i];
+    };
+    if (arg == "--help" || arg == "-h") {
+      usage(stdout, mode);
+      return -1;
+    } else if (arg == "--json") {
+      args.json = true;
+    } else if (arg == "--config") {
+      const char* v = value("--config");
+      if (v == nullptr) return fail_usage(mode, "--config needs a file");
+      args.config = v;
+    } else if (arg == "--settings") {
+      const char* v = value("--settings");
+      if (v == nullptr) return fail_usage(mode, "--settings needs a file");
+      args.settings = v;
+    } else if (mode == Mode::kOpen && arg == "--output") {
+      const char* v = value("--output");
+      if (v == nullptr) return fail_usage(mode, "--output needs a file");
+      args.output = v;
+    } else if (mode == Mode::kOpen && arg == "--position") {
+      if (!parse_position(value("--position"), args.position))
+        return fail_usage(mode, "--position takes a position from 0");
+      args.has_position = true;
+    } else if (const auto eq = arg.find('='); eq != std::string::npos && eq > 0 && arg[0] != '-') {
+      // Typed text is Unicode; the engine works in the textbase code page.
+      args.request[arg.substr(0, eq)] = koru::platform::utf8_to_cp1252(arg.substr(eq + 1));
+    } else {
+      return fail_usage(mode, "unexpected argument " + arg);
+    }
+  }
+  if (mode == Mode::kOpen && (args.output.empty() || !args.has_position))
+    return fail_usage(mode, "--position and --output are needed");
+  if (!args.request.count("qtype")) args.request["qtype"] = "001";
+  return kExitOk;
+}
+
+// The first field value that is not a well-formed query, reported; 0 if none.
+int check_syntax(Mode mode, const koru::search::RequestMap& request) {
+  for (const auto& [key, text] : request) {
+    if (key.size() != 3 || key == "007" || text.empty()) continue;
+    char* end = nullptr;
+    const long field = std::strtol(key.c_str(), &end, 10);
+    if (*end != '\0' || field < 0 || field > 127) continue;
+    std::string copy = text;
+    const velt::QueryCheck check = velt::query_check(copy, static_cast<std::uint8_t>(field));
+    if (check.ok()) continue;
+    const char* meaning = velt::query_error_message(check.code);
+    std::fprintf(stderr, "velt %s: query error %u in %s: %s\n", mode_name(mode), check.code,
+                 key.c_str(), meaning != nullptr ? meaning : "malformed query");
+    return kExitQuerySyntax;
+  }
+  return kExitOk;
+}
+
+void print_list(const QueryArgs& args, koru::search::CQuery& query) {
   std::vector<std::string> titles;
-  if (count > 0) query.GetTitles(titles);  // otherwise it holds only "Not Found"
-  if (json) {
-    std::vector<std::string> texts;
-    for (std::int32_t i = 0; i < count; ++i) texts.push_back(std::to_string(query.GetTextNumber(i)));
-    std::vector<std::string> shown;
-    for (const std::string& t : titles) shown.push_back(to_display(t));
-    std::printf("{\"count\":%d,\"texts\":%s,\"titles\":%s}\n", static_cast<int>(count),
-                json_array(texts, false).c_str(), json_array(shown, true).c_str());
+  query.GetTitles(titles);
+  const std::int32_t count = query.GetCount();
+  if (args.json) {
+    std::string out = "{\"count\":" + std::to_string(count) + ",\"texts\":[";
+    for (std::int32_t i = 0; i < count; ++i)
+      out += (i > 0 ? "," : "") + std::to_string(query.GetTextNumber(i));
+    out += "],\"titles\":[";
+    for (std::int32_t i = 0; i < count && i < static_cast<std::int32_t>(titles.size()); ++i)
+      out += (i > 0 ? "," : "") + json_string(to_display(titles[static_cast<std::size_t>(i)]));
+    out += "]}\n";
+    std::fputs(out.c_str(), stdout);
     return;
   }
-  std::printf("Found %d results\n", static_cast<int>(count));
+  std::printf("Found %d results\n", count);
   for (std::size_t i = 0; i < titles.size(); ++i)
     std::printf("%zu. %s\n", i + 1, to_display(titles[i]).c_str());
 }
 
-void print_report(koru::search::CQuery& query, bool json) {
-  std::ostringstream report;
-  const int written = query.WriteReport(report);
-  const std::string text = to_display(report.str());
-  if (json) std::printf("{\"written\":%s,\"report\":%s}\n", written ? "true" : "false", json_string(text).c_str());
-  else std::fputs(text.c_str(), stdout);
-}
-
 int run(Mode mode, int argc, char** argv) {
-  TextbaseOptions options;
-  koru::search::RequestMap request;
-  std::string error;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      usage(mode, stdout);
-      return kExitOk;
-    }
-    switch (take_textbase_option(options, argc, argv, i, error)) {
-      case OptionResult::kConsumed:
-        continue;
-      case OptionResult::kError:
-        return usage_error(mode, error);
-      case OptionResult::kNotMine:
-        break;
-    }
-    const char* eq = std::strchr(argv[i], '=');
-    if (argv[i][0] == '-' || eq == nullptr || eq == argv[i])
-      return usage_error(mode, std::string("expected KEY=VALUE, not ") + argv[i]);
-    // Typed text crosses into the textbase code page here.
-    request[std::string(argv[i], static_cast<std::size_t>(eq - argv[i]))] = koru::platform::utf8_to_cp1252(eq + 1);
-  }
-  if (!check_textbase_options(options, error)) return usage_error(mode, error);
-  if (!options.definition.empty())
-    return usage_error(mode, "the search service needs an index configuration: --config or the settings");
-  request.emplace("qtype", "001");
+  QueryArgs args;
+  if (int rc = parse(mode, argc, argv, args); rc != kExitOk) return rc < 0 ? kExitOk : rc;
+  if (!args.settings.empty()) koru::platform::settings_set_override(args.settings);
 
   koru::search::CTextbaseConnection& connection = koru::search::textbase_connection();
-  int opened = 0;
-  if (!options.config.empty()) {
-    opened = connection.open_config(options.config);
-  } else {
-    if (!options.settings.empty()) koru::platform::settings_set_override(options.settings);
-    opened = connection.open();
-  }
-  if (opened != 1) {
-    std::fprintf(stderr, "velt %s: the textbase could not be opened\n", name_of(mode));
-    return kExitNoTextbase;
-  }
+  const int opened = args.config.empty() ? connection.open() : connection.open_config(args.config);
+  if (opened != 1) return kExitNoTextbase;  // the connection has said why
+  if (int rc = check_syntax(mode, args.request); rc != kExitOk) return rc;
 
-  int rc = kExitOk;
-  {
-    koru::search::CQuery query(connection);
-    velt::report_reset();
-    const int taken = query.Request(request);
-    if (velt::report_counts().query_errors > 0) {
-      std::fprintf(stderr, "velt %s: syntax error in the query (code %d)\n", name_of(mode),
-                   velt::report_counts().last_query_error);
-      rc = kExitQuerySyntax;
-    } else if (taken == 0) {
-      // Types 3 and 4 work on the list of an earlier request, which a single
-      // run of velt never has.
-      const std::string why = query.GetDescription().empty() ? "it needs a result list" : query.GetDescription();
-      rc = usage_error(mode, "the request was not taken: " + why);
-    } else if (mode == Mode::kQuery) {
-      print_query(query, options.json);
+  koru::search::CQuery query(connection);
+  koru::search::RequestMap request = args.request;
+  if (!query.Request(request)) {
+    std::fprintf(stderr, "velt %s: the request was not taken\n", mode_name(mode));
+    return 1;
+  }
+  if (mode == Mode::kQuery) {
+    print_list(args, query);
+  } else if (mode == Mode::kReport) {
+    query.WriteReport(std::cout);
+    std::cout.flush();
+  } else {
+    if (args.position >= query.GetCount()) {
+      std::fprintf(stderr, "velt open: the list holds %d documents; there is no position %d\n",
+                   query.GetCount(), args.position);
+      return 1;
+    }
+    std::ofstream archive(args.output, std::ios::binary | std::ios::trunc);
+    if (!archive) {
+      std::fprintf(stderr, "velt open: cannot write %s\n", args.output.c_str());
+      return 1;
+    }
+    query.OpenDocument(archive, args.position);
+    archive.close();
+    const std::uint32_t text = query.GetTextNumber(args.position);
+    if (args.json) {
+      std::printf("{\"text\":%u,\"position\":%d,\"highlights\":%d,\"output\":%s}\n", text,
+                  args.position, query.GetHighlightCount(), json_string(args.output).c_str());
     } else {
-      print_report(query, options.json);
+      std::printf("%d\n", query.GetHighlightCount());
     }
   }
-  connection.close();
-  return rc;
+  return kExitOk;
 }
 
 }  // namespace
 
 int cmd_query(int argc, char** argv) { return run(Mode::kQuery, argc, argv); }
 int cmd_report(int argc, char** argv) { return run(Mode::kReport, argc, argv); }
+int cmd_open(int argc, char** argv) { return run(Mode::kOpen, argc, argv); }
 
 }  // namespace velt_tool
