@@ -16,11 +16,6 @@
 namespace velt {
 namespace {
 
-struct ComponentName {
-  const char* group;
-  const char* format;  // takes the component number
-};
-
 constexpr std::array<ComponentName, kComponentCount> kComponents = {{
     {"WORDS", "WORDTREE"},   {"TEXT", "TEXT%04d"},     {"PRELOAD", "PRELOAD"},
     {"INDEX", "WORDTEXT"},   {"INDEX", "PROX%04d"},    {"WORDS", "WILDCARD"},
@@ -87,6 +82,10 @@ int keep_off_zero(int fd) {
 }
 
 }  // namespace
+
+const ComponentName& component_name(int index) {
+  return kComponents.at(static_cast<std::size_t>(index));
+}
 
 std::uint32_t component_key(int index, std::uint32_t number) {
   return (static_cast<std::uint32_t>(index & 0x7F) << 24) | number;

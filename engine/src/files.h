@@ -38,6 +38,14 @@ constexpr std::uint32_t kLocalCopyFlag = 0x40;
 
 std::uint32_t component_key(int index, std::uint32_t number);  // index<<24 | number
 
+// Group folder and name format (taking the component number) of a component
+// index; the indexer writes its files under the same names.
+struct ComponentName {
+  const char* group;
+  const char* format;
+};
+const ComponentName& component_name(int index);  // index 0 .. kComponentCount - 1
+
 // The internal path of the key's file (drive letter, backslashes), or "" for
 // a key whose component index is not in the table.
 std::string component_path(std::uint32_t key);

@@ -10,29 +10,6 @@
 namespace koru::indexer {
 namespace {
 
-struct ComponentName {
-  const char* group;
-  const char* format;
-};
-
-// By component index, as the file layer's table.
-constexpr std::array<ComponentName, velt::kComponentCount> kNames{{
-    {"WORDS", "WORDTREE"},  {"TEXT", "TEXT%04d"},      {"PRELOAD", "PRELOAD"},
-    {"INDEX", "WORDTEXT"},  {"INDEX", "PROX%04d"},     {"WORDS", "WILDCARD"},
-    {"WORDS", "THES%04d"},  {"PRELOAD", "TEXTNO"},     {"TEXT", "HEADER"},
-    {"INDEX", "INVINDEX"},  {"INDEX", "INV%05d"},      {"TEXT", "PAGENO"},
-    {"WORDS", "LAWTABLE"},  {"WORDS", "LAWNAMES"},     {"PRELOAD", "TITLE"},
-    {"INDEX", "TEXTDATE"},  {"WORDS", "SYNONYMS"},     {"WORDS", "DICT%04d"},
-    {"INDEX", "ENTRYKEY"},  {"TEXT", "ENTRY%03d"},     {"TEXT", "TABLE%03d"},
-    {"INDEX", "WRDTXT%02d"}, {"INDEX", "NUMB%04d"},    {"GRAPHICS", "PICT%04x"},
-    {"INDEX", "INVHEAD"},   {"INDEX", "SORT%04x"},     {"TEXT", "HEADER%02d"},
-    {"WORDS", "WILDCRD%x"}, {"PRELOAD", "TITLEPCX"},   {"PRELOAD", "FONTTAB"},
-    {"PRELOAD", "COLORTAB"}, {"PRELOAD", "STYLETAB"},  {"PRELOAD", "RTFHEAD"},
-    {"INDEX", "WORDS"},     {"INDEX", "TABLES"},       {"INDEX", "TREENOS"},
-    {"INDEX", "ADDRESS"},   {"INDEX", "LOCATION"},     {"INDEX", "PARAG"},
-    {"INDEX", "PARGHEAD"},  {"INDEX", "SENTENCE"},     {"INDEX", "SNTCHEAD"},
-}};
-
 constexpr std::array<const char*, 5> kGroups{"WORDS", "INDEX", "TEXT", "PRELOAD", "GRAPHICS"};
 
 std::string random_suffix() {
@@ -53,7 +30,7 @@ std::filesystem::path unique_sibling(const std::filesystem::path& dest, const ch
 }  // namespace
 
 std::string component_file_name(velt::Component component, std::uint32_t number) {
-  const ComponentName& c = kNames.at(static_cast<std::size_t>(component));
+  const velt::ComponentName& c = velt::component_name(static_cast<int>(component));
   char name[32];
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
