@@ -138,8 +138,11 @@ int CQuery::WriteReport(std::ostream& out) {
     }
     return 1;
   }
-  // A selected document (type 3) is written by opening it through the
-  // highlighter, which this service does not hold yet.
+  if (m_nRequestType == kTypeFindDocument) {
+    // The selected document, highlighted, is the report.
+    OpenDocument(out, -1);
+    return 1;
+  }
   return 0;
 }
 

@@ -136,6 +136,17 @@ TEST_P(OpenDocumentTest, MinusOneReopensTheStoredPosition) {
   EXPECT_EQ(anchors_in(again.str()), 1);
 }
 
+TEST_P(OpenDocumentTest, ReportOfASelectedDocumentIsItsHighlightedCopy) {
+  CQuery q(connection_);
+  open(q, "cat", 0);
+  RequestMap select{{"qtype", "003"}, {"docNo", "1"}};
+  ASSERT_EQ(q.Request(select), 1);
+  std::ostringstream report;
+  EXPECT_EQ(q.WriteReport(report), 1);
+  EXPECT_EQ(anchors_in(report.str()), 1);  // text 2, the second of the list
+  EXPECT_NE(report.str().find("mat"), std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(FromFileAndFromPages, OpenDocumentTest, ::testing::Values(1, 0),
                          [](const auto& info) { return info.param ? "DocumentFile" : "StoredPages"; });
 
