@@ -174,10 +174,9 @@ int VeltHTMLParseHighlight::OnEndTag(const std::string& name) {
 
 void VeltHTMLParseHighlight::OnSection(std::unique_ptr<VeltSection> section) {
   // Script and style text is never shown, and markup inside it would break
-  // the page; the window title shows markup as written. None holds hits.
+  // the page; it holds no hits.
   const bool hidden = m_OpenTags.FindLast("script") != OpenTagRecord::npos ||
-                      m_OpenTags.FindLast("style") != OpenTagRecord::npos ||
-                      m_OpenTags.FindLast("title") != OpenTagRecord::npos;
+                      m_OpenTags.FindLast("style") != OpenTagRecord::npos;
   if (!hidden && dynamic_cast<VeltXMLSection*>(section.get()) && !section->IsEmpty()) {
     section->AddRef();  // locked while it is searched
     for (const auto& term : m_listTerms)
