@@ -23,11 +23,11 @@ using TermList = std::vector<std::uint32_t>;
 // The texts in which NODE passes its test: with PROXIMITY, NODE, the
 // proximity node after it and the word after that; without, NODE alone
 // (single-word mode). TERMS is not read: it only chose the mode. A
-// sentence or paragraph specification in the node list is rewritten from
+// sentence or paragraph distance in the node list is rewritten from
 // n + 1 to n. Always a bitmap (empty when the test cannot be made).
 Bitmap* occurrence_eval(QueryNode& node, const TermList* terms, bool proximity);
 
-// The limits a proximity specification sets.
+// The limits a proximity operator sets.
 struct ProximityLimits {
   std::uint32_t unit = kUnitParagraph;  // which unit files
   std::uint32_t words = 65535;          // greatest word distance
