@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config ccache
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev qt6-webengine-dev libgl-dev
-  xvfb xauth
+  xvfb xauth fonts-dejavu-core
   python3 python3-pil
   python3.11-doc
 )
