@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
+#include <cstring>
+
 #include "koru/config/file_ini.h"
 #include "koru/markup/markup_text.h"
 #include "koru/markup/velt_html_output.h"
@@ -39,6 +42,38 @@ platform::Encoding DeclaredEncoding(std::string_view text) {
       platform::detect_encoding(sample) == platform::Encoding::kUtf8)
     return platform::Encoding::kUtf8;
   return platform::Encoding::kWindows1252;
+}
+
+// The copy (code-page BYTES) in the document's encoding ENC, into OUT, whose
+// capacity is reused from document to document. UTF-8 holds ASCII bytes as
+// they are, so only the runs of other bytes go through the conversion; every
+// other encoding is converted whole.
+void CopyInEncoding(std::string_view bytes, platform::Encoding enc, bool bom, std::string& out) {
+  if (enc != platform::Encoding::kUtf8) {
+    out = platform::from_codepage(bytes, enc, bom);
+    return;
+  }
+  out.clear();
+  out += platform::from_codepage(std::string_view(), enc, bom);  // the byte-order mark, if any
+  out.reserve(out.size() + bytes.size() + bytes.size() / 8);
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  while (i < n) {
+    std::size_t j = i;
+    // Eight bytes at a time while none has its high bit set.
+    while (j + 8 <= n) {
+      std::uint64_t block;
+      std::memcpy(&block, bytes.data() + j, 8);
+      if (block & 0x8080808080808080ull) break;
+      j += 8;
+    }
+    while (j < n && static_cast<unsigned char>(bytes[j]) < 0x80) ++j;
+    out.append(bytes.data() + i, j - i);
+    i = j;
+    while (j < n && static_cast<unsigned char>(bytes[j]) >= 0x80) ++j;
+    if (j > i) out += platform::from_codepage(bytes.substr(i, j - i), enc, false);
+    i = j;
+  }
 }
 
 }  // namespace
@@ -201,7 +236,7 @@ int VeltHTMLParseHighlight::OnEndOfInput() {
   // Counted once everything is written, so the count is the number of
   // anchors in the copy (sections held back by proximity hits included).
   if (auto* html = dynamic_cast<VeltHTMLOutput*>(m_pOutput.get())) m_nHighlights = html->GetHighlights();
-  m_strCopy = platform::from_codepage(m_pOutput->GetContent(), m_encDocument, m_bBom);
+  CopyInEncoding(m_pOutput->GetContent(), m_encDocument, m_bBom, m_strCopy);
   if (m_pArchive) {
     m_pArchive->write(m_strCopy.data(), static_cast<std::streamsize>(m_strCopy.size()));
     m_pArchive->flush();

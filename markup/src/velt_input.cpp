@@ -10,7 +10,18 @@ std::string_view VeltInput::GetSpaceChars() const { return " \n\r\t"; }
 std::string_view VeltInput::GetDelimiters() const { return " \n\r\t()|?*,+"; }
 std::string_view VeltInput::GetSingleChars() const { return "()|?*,+"; }
 
+// One table lookup per byte instead of a search of the set: the tokenizer
+// classifies every byte of the document.
+void VeltInput::BuildClasses() {
+  m_aClass.fill(0);
+  for (char c : GetSpaceChars()) m_aClass[static_cast<unsigned char>(c)] |= kSpace;
+  for (char c : GetDelimiters()) m_aClass[static_cast<unsigned char>(c)] |= kDelimiter;
+  for (char c : GetSingleChars()) m_aClass[static_cast<unsigned char>(c)] |= kSingle;
+  m_bClassesBuilt = true;
+}
+
 void VeltInput::SetBuffer(std::string_view text) {
+  if (!m_bClassesBuilt) BuildClasses();
   m_pPos = text.data();
   m_nRemaining = text.size();
   m_strLastSpace.clear();
@@ -38,7 +49,8 @@ void VeltInput::SkipSpace() {
 std::string VeltInput::TakeSpace() {
   std::string space;
   space.swap(m_strLastSpace);
-  return Result(space);
+  if (m_bLowerCase) return AsciiLower(space);
+  return space;
 }
 
 std::size_t VeltInput::WordLength() const {
@@ -59,7 +71,7 @@ std::string VeltInput::ReadWord() {
     m_strLastSpace.clear();
     return word;
   }
-  if (n == 0 && GetSingleChars().find(*m_pPos) != std::string_view::npos) n = 1;
+  if (n == 0 && (ClassOf(*m_pPos) & kSingle)) n = 1;
   std::string word = Result({m_pPos, n});
   Skip(n);
   SkipSpace();
@@ -91,8 +103,19 @@ std::string VeltInput::ReadUntil(std::string_view s, bool consume) {
 }
 
 std::string VeltInput::ReadUntilAny(std::string_view set) {
+  // A bit per byte value: find_first_of would search SET once per byte read.
+  std::uint64_t stop[4] = {0, 0, 0, 0};
+  for (char ch : set) {
+    auto c = static_cast<unsigned char>(ch);
+    stop[c >> 6] |= std::uint64_t{1} << (c & 63);
+  }
   std::string_view rest(m_pPos, m_nRemaining);
-  std::size_t at = std::min(rest.find_first_of(set), rest.size());
+  std::size_t at = 0;
+  while (at < rest.size()) {
+    auto c = static_cast<unsigned char>(rest[at]);
+    if (stop[c >> 6] & (std::uint64_t{1} << (c & 63))) break;
+    ++at;
+  }
   Skip(at);
   return Result(rest.substr(0, at));
 }

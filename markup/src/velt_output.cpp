@@ -29,9 +29,13 @@ void VeltOutput::CloseFile() {
   m_bOwnsFile = false;
 }
 
+// The buffer is kept NUL-terminated right after its content (there is always
+// room: Append grows it before the content fills it); the bytes past the
+// terminator are never read, so emptying it need not clear a capacity that
+// may have grown to megabytes.
 void VeltOutput::Reset() {
   if (m_pBuffer) {
-    std::memset(m_pBuffer.get(), 0, m_nCapacity);
+    m_pBuffer[0] = '\0';
     m_nLength = 0;
   }
   DropPending();
@@ -39,7 +43,7 @@ void VeltOutput::Reset() {
 
 int VeltOutput::InitBuffer() {
   if (!m_pBuffer) m_pBuffer = std::make_unique<char[]>(m_nCapacity);
-  std::memset(m_pBuffer.get(), 0, m_nCapacity);
+  m_pBuffer[0] = '\0';
   m_nLength = 0;
   return 1;
 }
@@ -93,7 +97,8 @@ int VeltOutput::Append(std::string_view text) {
       if (capacity > std::numeric_limits<std::size_t>::max() / 2) return 0;
       capacity *= 2;
     }
-    std::unique_ptr<char[]> grown(new (std::nothrow) char[capacity]());
+    // Not zero-filled: only the content and its terminator are ever read.
+    std::unique_ptr<char[]> grown(new (std::nothrow) char[capacity]);
     if (!grown) return 0;  // the old buffer stays, still terminated
     std::memcpy(grown.get(), m_pBuffer.get(), m_nLength);
     m_pBuffer = std::move(grown);
@@ -101,6 +106,7 @@ int VeltOutput::Append(std::string_view text) {
   }
   if (n) std::memcpy(m_pBuffer.get() + m_nLength, text.data(), n);
   m_nLength += n;
+  m_pBuffer[m_nLength] = '\0';
   return 1;
 }
 

@@ -2,6 +2,7 @@
 // field: every word of a section in that field that matches it is a hit.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,6 +31,12 @@ class HighlightTerm {
   std::string m_strPattern;
   std::int32_t m_nField;
   bool m_bWildcards;  // plain words compare directly
+  // Cheap tests that turn most words away before the pattern is matched:
+  // the literal bytes before the first wildcard must start the word, and its
+  // length must lie within what the pattern can match.
+  std::size_t m_nPrefix = 0;
+  std::size_t m_nMinLength = 0;
+  std::size_t m_nMaxLength = 0;
 };
 
 }  // namespace koru::markup

@@ -3,7 +3,9 @@
 // output where it belongs. The text is not copied and must outlive the input.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,9 @@ class VeltInput {
   virtual ~VeltInput() = default;
   VeltInput(const VeltInput&) = delete;
   VeltInput& operator=(const VeltInput&) = delete;
+
+  // The three byte sets below are read into a table at the first SetBuffer,
+  // so an input kind must always give the same sets.
 
   // Bytes that SkipSpace skips.
   virtual std::string_view GetSpaceChars() const;
@@ -50,11 +55,21 @@ class VeltInput {
   const std::string& LastSpace() const { return m_strLastSpace; }
 
  private:
-  bool IsSpace(char c) const { return GetSpaceChars().find(c) != std::string_view::npos; }
-  bool IsDelimiter(char c) const { return GetDelimiters().find(c) != std::string_view::npos; }
+  // Bits of the byte class table.
+  static constexpr std::uint8_t kSpace = 1;
+  static constexpr std::uint8_t kDelimiter = 2;
+  static constexpr std::uint8_t kSingle = 4;
+
+  void BuildClasses();
+  std::uint8_t ClassOf(char c) const { return m_aClass[static_cast<unsigned char>(c)]; }
+  bool IsSpace(char c) const { return (ClassOf(c) & kSpace) != 0; }
+  bool IsDelimiter(char c) const { return (ClassOf(c) & kDelimiter) != 0; }
   std::size_t WordLength() const;
   std::string Result(std::string_view bytes) const;
 
+  // Class bits of every byte, from the three sets of this input kind.
+  std::array<std::uint8_t, 256> m_aClass{};
+  bool m_bClassesBuilt = false;
   const char* m_pPos = nullptr;
   bool m_bLowerCase = false;
   std::size_t m_nRemaining = 0;
