@@ -1,6 +1,7 @@
 #include "koru/markup/markup_text.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 
@@ -14,6 +15,16 @@ std::string AsciiLower(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = AsciiLower(c);
   return out;
+}
+
+const std::string& AsciiLowered(const std::string& text, std::string& scratch) {
+  for (char c : text) {
+    if (c >= 'A' && c <= 'Z') {
+      scratch = AsciiLower(text);
+      return scratch;
+    }
+  }
+  return text;
 }
 
 namespace {
@@ -98,22 +109,39 @@ std::string EscapeHtmlText(std::string_view text, const std::vector<std::size_t>
 
 std::string EscapeHtmlRange(std::string_view text, std::size_t from, std::size_t to,
                             const std::vector<std::size_t>* decoded_amps) {
-  to = std::min(to, text.size());
   std::string out;
-  if (from >= to) return out;
-  out.reserve(to - from + 16);
+  AppendEscapedHtml(out, text, from, to, decoded_amps);
+  return out;
+}
+
+void AppendEscapedHtml(std::string& out, std::string_view text, std::size_t from, std::size_t to,
+                       const std::vector<std::size_t>* decoded_amps) {
+  to = std::min(to, text.size());
+  if (from >= to) return;
+  out.reserve(out.size() + to - from + 16);
+  // The bytes that escaping changes; the runs between them are copied whole.
+  static constexpr auto kSpecial = [] {
+    std::array<bool, 256> special{};
+    for (unsigned char c : {'\t', '<', '>', '&'}) special[c] = true;
+    return special;
+  }();
   std::size_t next_decoded = 0;
   if (decoded_amps) {
     next_decoded = static_cast<std::size_t>(
         std::lower_bound(decoded_amps->begin(), decoded_amps->end(), from) - decoded_amps->begin());
   }
-  for (std::size_t j = from; j < to; ++j) {
-    char c = text[j];
-    switch (c) {
+  std::size_t j = from;
+  while (j < to) {
+    std::size_t run = j;
+    while (run < to && !kSpecial[static_cast<unsigned char>(text[run])]) ++run;
+    out.append(text.data() + j, run - j);
+    if (run == to) break;
+    j = run;
+    switch (text[j]) {
       case '\t': out += "&#9;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
-      case '&': {
+      default: {  // '&'
         bool decoded = false;
         if (decoded_amps) {
           while (next_decoded < decoded_amps->size() && (*decoded_amps)[next_decoded] < j) ++next_decoded;
@@ -124,10 +152,9 @@ std::string EscapeHtmlRange(std::string_view text, std::size_t from, std::size_t
         out += reference ? "&" : "&amp;";
         break;
       }
-      default: out += c;
     }
+    ++j;
   }
-  return out;
 }
 
 std::string FormatAnchor(std::string_view pattern, int n) {

@@ -6,16 +6,22 @@ bool OpenTagRecord::IsValidName(std::string_view name) {
   return !name.empty() && name.find_first_of("<>") == std::string_view::npos;
 }
 
-bool OpenTagRecord::Push(const std::string& name) {
+bool OpenTagRecord::Push(std::string_view name) {
   if (!IsValidName(name)) return false;
-  m_mapOpen[name].push_back(m_arrEntries.size());
-  m_arrEntries.push_back({name, true});
+  auto it = m_mapOpen.find(name);
+  if (it == m_mapOpen.end()) it = m_mapOpen.emplace(std::string(name), std::vector<std::size_t>()).first;
+  it->second.push_back(m_arrEntries.size());
+  m_arrEntries.push_back({std::string(name), true});
   ++m_nOpen;
-  if (!m_bTextStale) m_strText += "<" + name + ">";
+  if (!m_bTextStale) {
+    m_strText += '<';
+    m_strText += name;
+    m_strText += '>';
+  }
   return true;
 }
 
-std::size_t OpenTagRecord::FindLast(const std::string& name) const {
+std::size_t OpenTagRecord::FindLast(std::string_view name) const {
   auto it = m_mapOpen.find(name);
   return it == m_mapOpen.end() || it->second.empty() ? npos : it->second.back();
 }
@@ -32,10 +38,7 @@ void OpenTagRecord::Remove(std::size_t pos) {
   Entry& e = m_arrEntries[pos];
   // The innermost open element of a name is always the last of its positions.
   auto it = m_mapOpen.find(e.name);
-  if (it != m_mapOpen.end() && !it->second.empty() && it->second.back() == pos) {
-    it->second.pop_back();
-    if (it->second.empty()) m_mapOpen.erase(it);
-  }
+  if (it != m_mapOpen.end() && !it->second.empty() && it->second.back() == pos) it->second.pop_back();
   e.open = false;
   --m_nOpen;
   if (pos + 1 == m_arrEntries.size()) {
@@ -61,8 +64,12 @@ void OpenTagRecord::Clear() {
 const std::string& OpenTagRecord::Text() const {
   if (m_bTextStale) {
     m_strText.clear();
-    for (const Entry& e : m_arrEntries)
-      if (e.open) m_strText += "<" + e.name + ">";
+    for (const Entry& e : m_arrEntries) {
+      if (!e.open) continue;
+      m_strText += '<';
+      m_strText += e.name;
+      m_strText += '>';
+    }
     m_bTextStale = false;
   }
   return m_strText;

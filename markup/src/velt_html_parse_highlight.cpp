@@ -189,7 +189,8 @@ void VeltHTMLParseHighlight::WriteBase(bool in_head) {
 }
 
 void VeltHTMLParseHighlight::OnStartTag(const VeltTag& tag) {
-  const std::string name = AsciiLower(tag.GetName());
+  std::string lower;
+  const std::string& name = AsciiLowered(tag.GetName(), lower);
   if (!m_bBaseWritten && name == "body") WriteBase(true);
   VeltParseHTMLFile::OnStartTag(tag);
   // Matching the tag rules costs the length of the path. Past a depth that

@@ -141,11 +141,11 @@ int VeltParseHTMLFile::ParseEndTag(VeltTaggedInput& input) {
 
 void VeltParseHTMLFile::OnStartTag(const VeltTag& tag) {
   VeltParseTaggedFile::OnStartTag(tag);
-  std::string name = AsciiLower(tag.GetName());
-  auto* tagged = dynamic_cast<VeltTaggedOutput*>(m_pOutput.get());
+  std::string lower;
+  const std::string& name = AsciiLowered(tag.GetName(), lower);
   auto write_tag = [&] {
     if (!OutputOn()) return;
-    if (tagged) tagged->WriteTag(tag);
+    if (auto* tagged = dynamic_cast<VeltTaggedOutput*>(m_pOutput.get())) tagged->WriteTag(tag);
     else m_pOutput->Write(tag.GetText());
   };
   if (tag.IsEmpty() || IsEmptyElement(name)) {
@@ -165,7 +165,14 @@ void VeltParseHTMLFile::OnStartTag(const VeltTag& tag) {
 
 int VeltParseHTMLFile::OnEndTag(const std::string& name) {
   VeltParseTaggedFile::OnEndTag(name);
-  if (OutputOn()) m_pOutput->Write("</" + name + ">");
+  if (OutputOn()) {
+    std::string text;
+    text.reserve(name.size() + 3);
+    text += "</";
+    text += name;
+    text += '>';
+    m_pOutput->Write(text);
+  }
   return 1;
 }
 

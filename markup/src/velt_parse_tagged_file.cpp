@@ -21,14 +21,16 @@ void VeltParseTaggedFile::Reset() {
 }
 
 void VeltParseTaggedFile::OnStartTag(const VeltTag& tag) {
-  std::string name = (m_nFlags & kTagLowerCase) ? AsciiLower(tag.GetName()) : tag.GetName();
+  std::string lower;
+  const std::string& name = (m_nFlags & kTagLowerCase) ? AsciiLowered(tag.GetName(), lower) : tag.GetName();
   if (!m_OpenTags.Push(name)) Report("Tag name not recorded as open: '" + name + "'\n");
 }
 
 int VeltParseTaggedFile::OnEndTag(const std::string&) { return 1; }
 
 int VeltParseTaggedFile::CloseTag(const std::string& name) {
-  std::string key = (m_nFlags & kTagLowerCase) ? AsciiLower(name) : name;
+  std::string lower;
+  const std::string& key = (m_nFlags & kTagLowerCase) ? AsciiLowered(name, lower) : name;
   std::size_t pos = m_OpenTags.FindLast(key);
   if (pos == OpenTagRecord::npos) return (m_nFlags & kTagTolerateNesting) ? OnEndTag(name) : 0;
   if (m_OpenTags.HasInner(pos)) {

@@ -10,7 +10,8 @@ namespace koru::markup {
 std::unique_ptr<VeltTag> VeltTag::ReadTag(VeltTaggedInput& input, std::uint32_t flags) {
   input.SkipSpace();
   std::string name = input.ReadWord();
-  if (flags & kTagLowerCase) name = AsciiLower(name);
+  if (flags & kTagLowerCase)
+    for (char& c : name) c = AsciiLower(c);
   // A one-byte delimiter word ("<", ">", "(" ...) is punctuation, not a name;
   // taking it would put "<" or ">" into the open-tag record.
   if (name.empty() || input.GetDelimiters().find(name[0]) != std::string_view::npos) {
@@ -74,7 +75,12 @@ std::unique_ptr<VeltTag> VeltTag::ReadTag(VeltTaggedInput& input, std::uint32_t 
 }
 
 std::string VeltTag::GetText() const {
-  std::string text = "<" + m_strName;
+  std::size_t size = m_strName.size() + 3;
+  for (const Attribute& a : m_arrAttributes) size += a.name.size() + a.value.size() + 4;
+  std::string text;
+  text.reserve(size);
+  text += '<';
+  text += m_strName;
   for (const auto& [name, value, bare] : m_arrAttributes) {
     text += ' ';
     text += name;
@@ -82,10 +88,13 @@ std::string VeltTag::GetText() const {
     text += "=\"";
     // The value may hold a double quote (read from single quotes); written
     // raw it would end the value early and turn the rest into markup.
-    for (char c : value) {
-      if (c == '"') text += "&quot;";
-      else text += c;
+    std::size_t from = 0;
+    for (std::size_t q = value.find('"'); q != std::string::npos; q = value.find('"', from)) {
+      text.append(value, from, q - from);
+      text += "&quot;";
+      from = q + 1;
     }
+    text.append(value, from, std::string::npos);
     text += '"';
   }
   if (m_bEmpty) text += '/';
@@ -104,13 +113,21 @@ std::size_t VeltTag::GetAttributes(std::vector<std::string>& names,
   return m_arrAttributes.size();
 }
 
-bool VeltTag::HasAttribute(std::string_view name) const {
-  return m_mapAttributes.count(std::string(name)) != 0;
+std::size_t VeltTag::Find(std::string_view name) const {
+  if (!m_mapAttributes.empty()) {
+    auto it = m_mapAttributes.find(std::string(name));
+    return it == m_mapAttributes.end() ? npos : it->second;
+  }
+  for (std::size_t i = 0; i < m_arrAttributes.size(); ++i)
+    if (m_arrAttributes[i].name == name) return i;
+  return npos;
 }
 
+bool VeltTag::HasAttribute(std::string_view name) const { return Find(name) != npos; }
+
 std::string VeltTag::GetAttribute(std::string_view name) const {
-  auto it = m_mapAttributes.find(std::string(name));
-  return it == m_mapAttributes.end() ? std::string() : m_arrAttributes[it->second].value;
+  std::size_t i = Find(name);
+  return i == npos ? std::string() : m_arrAttributes[i].value;
 }
 
 void VeltTag::SetAttribute(std::string name, std::string value) {
@@ -120,12 +137,18 @@ void VeltTag::SetAttribute(std::string name, std::string value) {
 void VeltTag::SetBareAttribute(std::string name) { Store(std::move(name), std::string(), true); }
 
 void VeltTag::Store(std::string name, std::string value, bool bare) {
-  auto [it, inserted] = m_mapAttributes.try_emplace(name, m_arrAttributes.size());
-  if (inserted) {
-    m_arrAttributes.push_back({std::move(name), std::move(value), bare});
-  } else {
-    m_arrAttributes[it->second].value = std::move(value);
-    m_arrAttributes[it->second].bare = bare;
+  std::size_t i = Find(name);
+  if (i != npos) {
+    m_arrAttributes[i].value = std::move(value);
+    m_arrAttributes[i].bare = bare;
+    return;
+  }
+  m_arrAttributes.push_back({std::move(name), std::move(value), bare});
+  const std::size_t count = m_arrAttributes.size();
+  if (count == kIndexFrom) {
+    for (std::size_t k = 0; k < count; ++k) m_mapAttributes.emplace(m_arrAttributes[k].name, k);
+  } else if (count > kIndexFrom) {
+    m_mapAttributes.emplace(m_arrAttributes.back().name, count - 1);
   }
 }
 

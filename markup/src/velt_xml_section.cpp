@@ -17,17 +17,18 @@ std::string VeltXMLSection::EscapeText(std::string_view text) { return EscapeHtm
 // reaches word LAST takes everything up to TO. HIGHLIGHTS numbers the anchors.
 std::string VeltXMLSection::Markup(std::size_t first, std::size_t last, std::size_t from,
                                    std::size_t to, std::int32_t& highlights) const {
-  auto escape = [&](std::size_t a, std::size_t b) {
-    return EscapeHtmlRange(m_strText, a, b, &m_arrDecodedAmps);
-  };
   std::string out;
+  auto escape = [&](std::size_t a, std::size_t b) {
+    AppendEscapedHtml(out, m_strText, a, b, &m_arrDecodedAmps);
+  };
+  out.reserve(to - from + 16);
   std::size_t pos = from;
   bool open = false;
   std::size_t run_end = 0;
   auto close_run = [&](std::size_t end) {
     ++highlights;
     out += s_strStart;
-    out += escape(pos, end);
+    escape(pos, end);
     out += s_strEnd;
     out += FormatAnchor(s_strAnchor, highlights);
     out += ' ';
@@ -39,7 +40,7 @@ std::string VeltXMLSection::Markup(std::size_t first, std::size_t last, std::siz
     if (w.m_bHit) {
       if (!open) {
         auto start = static_cast<std::size_t>(w.m_nStart);
-        out += escape(pos, start);
+        escape(pos, start);
         pos = start;
         open = true;
       }
@@ -49,7 +50,7 @@ std::string VeltXMLSection::Markup(std::size_t first, std::size_t last, std::siz
     }
   }
   if (open) close_run(to);
-  else out += escape(pos, to);
+  else escape(pos, to);
   return out;
 }
 

@@ -12,6 +12,9 @@ namespace koru::markup {
 // Lower-cases ASCII capitals only; other bytes (code-page letters) stay.
 std::string AsciiLower(std::string_view text);
 char AsciiLower(char c);
+// TEXT lower-cased without a copy when it holds no capital (as tag names read
+// lower-cased do): TEXT itself, or else SCRATCH set to AsciiLower(TEXT).
+const std::string& AsciiLowered(const std::string& text, std::string& scratch);
 
 // Decodes character references in TEXT in place. Named references: amp, lt,
 // gt, apos, quot (case-sensitive); others stay as written. Numeric references
@@ -33,6 +36,9 @@ std::string EscapeHtmlText(std::string_view text,
 // looked at to decide about a reference that starts inside the range.
 std::string EscapeHtmlRange(std::string_view text, std::size_t from, std::size_t to,
                             const std::vector<std::size_t>* decoded_amps = nullptr);
+// EscapeHtmlRange appended to OUT.
+void AppendEscapedHtml(std::string& out, std::string_view text, std::size_t from, std::size_t to,
+                       const std::vector<std::size_t>* decoded_amps = nullptr);
 
 // Formats an anchor pattern holding one integer conversion (%d, %i or %u,
 // with optional flags, width and precision) with N. Other conversions are

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -23,9 +24,9 @@ class OpenTagRecord {
   static bool IsValidName(std::string_view name);
 
   // Records NAME as the innermost open element; false for an invalid name.
-  bool Push(const std::string& name);
+  bool Push(std::string_view name);
   // Position of the innermost open element NAME, or npos.
-  std::size_t FindLast(const std::string& name) const;
+  std::size_t FindLast(std::string_view name) const;
   // Position of the innermost open element, or npos when none is open.
   std::size_t Back() const;
   // True when an element opened after position POS is still open.
@@ -47,8 +48,17 @@ class OpenTagRecord {
   };
   void TrimClosed();
 
+  // Looks names up by string_view, without making a string of each.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+
   std::vector<Entry> m_arrEntries;  // in opening order; closed ones linger until the end is trimmed
-  std::unordered_map<std::string, std::vector<std::size_t>> m_mapOpen;  // name -> open positions
+  // Name -> open positions. A name stays when its last element closes (until
+  // Clear), so that opening and closing the same element again and again
+  // allocates nothing.
+  std::unordered_map<std::string, std::vector<std::size_t>, NameHash, std::equal_to<>> m_mapOpen;
   std::size_t m_nOpen = 0;
   mutable std::string m_strText;
   mutable bool m_bTextStale = false;

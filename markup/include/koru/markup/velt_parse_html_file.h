@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_set>
 
 #include "koru/markup/markup_text.h"
 #include "koru/markup/special_tags.h"
@@ -36,9 +37,10 @@ class VeltParseHTMLFile : public VeltParseTaggedFile {
   int DecodeEntities(std::string& text) { return DecodeEntityText(text); }
 
  protected:
-  bool IsEmptyElement(const std::string& name) const { return m_SpecialTags.m_setEmpty.count(name) != 0; }
-  bool IsNewlineElement(const std::string& name) const { return m_SpecialTags.m_setNewline.count(name) != 0; }
-  bool IsNonBreaking(const std::string& name) const { return m_SpecialTags.m_setNonBreaking.count(name) != 0; }
+  // An empty list (no special-tags file) answers without hashing NAME.
+  bool IsEmptyElement(const std::string& name) const { return InSet(m_SpecialTags.m_setEmpty, name); }
+  bool IsNewlineElement(const std::string& name) const { return InSet(m_SpecialTags.m_setNewline, name); }
+  bool IsNonBreaking(const std::string& name) const { return InSet(m_SpecialTags.m_setNonBreaking, name); }
 
  private:
   // The loop's items; each returns -1 to go on, else the result of Parse.
@@ -48,6 +50,9 @@ class VeltParseHTMLFile : public VeltParseTaggedFile {
   int ParseEndTag(VeltTaggedInput& input);
   void WriteTakenSpace(VeltTaggedInput& input);
   void DropTagSpace(VeltTaggedInput& input);
+  static bool InSet(const std::unordered_set<std::string>& set, const std::string& name) {
+    return !set.empty() && set.count(name) != 0;
+  }
 
   SpecialTags m_SpecialTags;
 };

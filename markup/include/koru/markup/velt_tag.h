@@ -57,9 +57,17 @@ class VeltTag {
     bool bare = false;  // read without "=": written without a value
   };
   void Store(std::string name, std::string value, bool bare);
+  // Index of attribute NAME in m_arrAttributes, or npos.
+  std::size_t Find(std::string_view name) const;
+
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+  // Tags usually have a handful of attributes, found fastest by a scan; the
+  // index by name is built only once a tag has this many, so that a tag with
+  // thousands of attributes is still read in linear time.
+  static constexpr std::size_t kIndexFrom = 16;
 
   std::vector<Attribute> m_arrAttributes;  // source order
-  std::unordered_map<std::string, std::size_t> m_mapAttributes;      // name -> index
+  std::unordered_map<std::string, std::size_t> m_mapAttributes;  // name -> index; empty below kIndexFrom
 };
 
 }  // namespace koru::markup
