@@ -25,16 +25,21 @@ HighlightTerm::HighlightTerm(std::string_view word, std::int32_t field)
   }
 }
 
+// A plain word has no wildcards: its prefix is all of it and both lengths
+// are its length, so the tests below decide it alone.
 bool HighlightTerm::Matches(std::string_view word) const {
-  if (!m_bWildcards) return word == m_strPattern;
   if (word.size() < m_nMinLength || word.size() > m_nMaxLength) return false;
+  // The first byte alone turns most words of the right length away.
+  if (m_nPrefix > 0 && word[0] != m_strPattern[0]) return false;
   if (word.compare(0, m_nPrefix, m_strPattern, 0, m_nPrefix) != 0) return false;
-  return MatchPattern(word, m_strPattern);
+  return !m_bWildcards || MatchPattern(word, m_strPattern);
 }
 
 int HighlightTerm::MarkMatches(VeltSection& section) const {
   int count = 0;
-  for (SectionWord* w = section.GetFirstWord(); w; w = section.GetNextWord(w)) {
+  SectionWord* w = section.GetFirstWord();
+  if (!w) return 0;
+  for (SectionWord* end = w + section.GetWordCount(); w != end; ++w) {  // the words are contiguous
     if (!Matches(w->m_strText)) continue;
     w->m_bHit = true;
     ++count;

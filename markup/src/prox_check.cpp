@@ -64,9 +64,11 @@ void ProxCheck::Check(VeltSection& section) {
   }
 
   std::size_t first_new[2] = {m_listHits[0].size(), m_listHits[1].size()};
+  SectionWord* const words = section.GetFirstWord();  // not empty: checked above
+  SectionWord* const end = words + section.GetWordCount();
   for (int t = 0; t < 2; ++t) {
     const HighlightTerm& term = *m_listTerms[static_cast<std::size_t>(t)];
-    for (SectionWord* w = section.GetFirstWord(); w; w = section.GetNextWord(w))
+    for (SectionWord* w = words; w != end; ++w)
       if (term.Matches(w->m_strText))
         m_listHits[t].push_back(std::make_unique<ProxHit>(section, *w, m_nUnit, t, m_nSerial));
   }

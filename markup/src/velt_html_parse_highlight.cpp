@@ -44,17 +44,13 @@ platform::Encoding DeclaredEncoding(std::string_view text) {
   return platform::Encoding::kWindows1252;
 }
 
-// The copy (code-page BYTES) in the document's encoding ENC, into OUT, whose
-// capacity is reused from document to document. UTF-8 holds ASCII bytes as
-// they are, so only the runs of other bytes go through the conversion; every
-// other encoding is converted whole.
-void CopyInEncoding(std::string_view bytes, platform::Encoding enc, bool bom, std::string& out) {
-  if (enc != platform::Encoding::kUtf8) {
-    out = platform::from_codepage(bytes, enc, bom);
-    return;
-  }
-  out.clear();
-  out += platform::from_codepage(std::string_view(), enc, bom);  // the byte-order mark, if any
+// Appends BYTES to OUT with every run of non-ASCII bytes replaced by
+// CONVERT(run). For UTF-8 against the code page, ASCII bytes stand for
+// themselves both ways and a UTF-8 character never holds an ASCII byte, so
+// converting only those runs gives what converting the whole text gives, at
+// the cost of a copy for the (mostly ASCII) rest.
+template <typename Convert>
+void AppendConvertingNonAscii(std::string& out, std::string_view bytes, Convert&& convert) {
   out.reserve(out.size() + bytes.size() + bytes.size() / 8);
   const std::size_t n = bytes.size();
   std::size_t i = 0;
@@ -71,9 +67,31 @@ void CopyInEncoding(std::string_view bytes, platform::Encoding enc, bool bom, st
     out.append(bytes.data() + i, j - i);
     i = j;
     while (j < n && static_cast<unsigned char>(bytes[j]) >= 0x80) ++j;
-    if (j > i) out += platform::from_codepage(bytes.substr(i, j - i), enc, false);
+    if (j > i) out += convert(bytes.substr(i, j - i));
     i = j;
   }
+}
+
+// The copy (code-page BYTES) in the document's encoding ENC, into OUT, whose
+// capacity is reused from document to document.
+void CopyInEncoding(std::string_view bytes, platform::Encoding enc, bool bom, std::string& out) {
+  if (enc != platform::Encoding::kUtf8) {
+    out = platform::from_codepage(bytes, enc, bom);
+    return;
+  }
+  out.clear();
+  out += platform::from_codepage(std::string_view(), enc, bom);  // the byte-order mark, if any
+  AppendConvertingNonAscii(out, bytes, [](std::string_view run) { return platform::cp1252_to_utf8(run); });
+}
+
+// DOCUMENT in ENC to the code page (as platform::to_codepage).
+std::string TextInCodePage(std::string_view document, platform::Encoding enc) {
+  if (enc != platform::Encoding::kUtf8) return platform::to_codepage(document, enc);
+  // A byte-order mark is dropped; one further in is a character of the text.
+  if (platform::bom_length(document) == 3) document.remove_prefix(3);
+  std::string text;
+  AppendConvertingNonAscii(text, document, [](std::string_view run) { return platform::utf8_to_cp1252(run); });
+  return text;
 }
 
 }  // namespace
@@ -123,7 +141,7 @@ int VeltHTMLParseHighlight::ParseFile(const std::string& path) {
     }
     m_encDocument = platform::detect_encoding(data);
     m_bBom = platform::bom_length(data) > 0;
-    text = platform::to_codepage(data, m_encDocument);
+    text = TextInCodePage(data, m_encDocument);
   }
   if (text.size() > kMaxTextSize) {
     Report("Text too large to parse\n");

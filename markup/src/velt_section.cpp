@@ -39,10 +39,8 @@ void VeltSection::Split() {
       ++pos;  // the byte after the word has been looked at
     }
   };
-  // Counted first: one allocation instead of repeated growth on long runs.
-  std::size_t count = 0;
-  scan([&](std::size_t, std::size_t) { ++count; });
-  m_arrWords.reserve(count);
+  // One pass: counting the words first would classify every byte twice (a
+  // virtual call each), which costs more than the vector's growth.
   scan([&](std::size_t start, std::size_t end) {
     SectionWord w;
     w.m_strText = AsciiLower(std::string_view(t).substr(start, end - start));
