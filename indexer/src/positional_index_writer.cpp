@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
-#include <unordered_map>
+#include <span>
 
 #include "coding.h"
 #include "koru/indexer/paged_index.h"
@@ -18,32 +18,65 @@ struct Occurrence {
   std::uint16_t position;
 };
 
-// Occurrences of every vocabulary word, by text then position, in one pass
-// over the corpus.
-std::vector<std::vector<Occurrence>> occurrences(const Corpus& corpus, const Vocabulary& vocabulary) {
-  std::unordered_map<std::string_view, std::size_t> index;
-  for (std::size_t i = 0; i < vocabulary.words().size(); ++i) index.emplace(vocabulary.words()[i].form, i);
-  std::vector<std::vector<Occurrence>> out(vocabulary.words().size());
-  for (std::uint32_t t = 1; t <= corpus.text_count(); ++t)
-    for (const Word& w : corpus.texts[t - 1].words) {
-      if (w.position > kMaxPosition) continue;
-      auto it = index.find(w.form);
-      if (it == index.end()) continue;
-      auto& list = out[it->second];
-      const auto pos = static_cast<std::uint16_t>(w.position);
-      if (!list.empty() && list.back().text == t && list.back().position >= pos) {
-        if (list.back().position == pos) continue;
-        // Words are in position order; keep the list sorted all the same.
-        auto at = std::lower_bound(list.begin(), list.end(), Occurrence{t, pos},
-                                   [](const Occurrence& a, const Occurrence& b) {
-                                     return a.text != b.text ? a.text < b.text : a.position < b.position;
-                                   });
-        if (at->text != t || at->position != pos) list.insert(at, {t, pos});
-        continue;
-      }
-      list.push_back({t, pos});
+bool before(const Occurrence& a, const Occurrence& b) {
+  return a.text != b.text ? a.text < b.text : a.position < b.position;
+}
+
+// Occurrences of every vocabulary word, by text then position, each once:
+// word I's are occ[start[I]] up to occ[end[I]]. Counted, then placed, in two
+// passes over the corpus's word indexes.
+struct Occurrences {
+  std::vector<Occurrence> occ;
+  std::vector<std::size_t> start, end;
+};
+
+Occurrences occurrences(const Corpus& corpus, const Vocabulary& vocabulary) {
+  const std::size_t n = vocabulary.words().size();
+  // The vocabulary's word indexes cover the corpus it was built from; a text
+  // they do not cover has its words looked up.
+  std::vector<std::uint32_t> looked_up;
+  auto indexes_of = [&](std::uint32_t t) -> std::span<const std::uint32_t> {
+    const std::vector<Word>& words = corpus.texts[t - 1].words;
+    std::span<const std::uint32_t> known = vocabulary.word_indexes(t);
+    if (known.size() == words.size()) return known;
+    looked_up.clear();
+    for (const Word& w : words) {
+      const VocabularyWord* v = vocabulary.find(w.form);
+      looked_up.push_back(v ? static_cast<std::uint32_t>(v - vocabulary.words().data()) : Vocabulary::kNoWord);
     }
-  return out;
+    return looked_up;
+  };
+  auto each = [&](auto&& take) {
+    for (std::uint32_t t = 1; t <= corpus.text_count(); ++t) {
+      const std::vector<Word>& words = corpus.texts[t - 1].words;
+      const std::span<const std::uint32_t> index = indexes_of(t);
+      for (std::size_t k = 0; k < words.size(); ++k)
+        if (index[k] != Vocabulary::kNoWord && words[k].position <= kMaxPosition)
+          take(index[k], Occurrence{t, static_cast<std::uint16_t>(words[k].position)});
+    }
+  };
+
+  Occurrences o;
+  o.start.assign(n + 1, 0);
+  each([&](std::uint32_t i, const Occurrence&) { ++o.start[i + 1]; });
+  for (std::size_t i = 0; i < n; ++i) o.start[i + 1] += o.start[i];
+  o.occ.resize(o.start[n]);
+  o.end.assign(o.start.begin(), o.start.end() - 1);
+  each([&](std::uint32_t i, const Occurrence& at) { o.occ[o.end[i]++] = at; });
+  // Words come in position order; should a text list them otherwise, or twice
+  // at one position, sort that word's list and keep each occurrence once.
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto b = o.occ.begin() + static_cast<std::ptrdiff_t>(o.start[i]);
+    const auto e = o.occ.begin() + static_cast<std::ptrdiff_t>(o.end[i]);
+    if (std::adjacent_find(b, e, [](const Occurrence& x, const Occurrence& y) { return !before(x, y); }) == e)
+      continue;
+    std::sort(b, e, before);
+    const auto last = std::unique(b, e, [](const Occurrence& x, const Occurrence& y) {
+      return x.text == y.text && x.position == y.position;
+    });
+    o.end[i] = static_cast<std::size_t>(last - o.occ.begin());
+  }
+  return o;
 }
 
 void put_skip(std::string& out, std::uint32_t n) {
@@ -66,8 +99,8 @@ void put_skip(std::string& out, std::uint32_t n) {
 }
 
 // The word's LOCATION data: an entry per text of TEXTS, from OCC.
-std::string location_data(const std::vector<std::uint32_t>& texts, const std::vector<Occurrence>& occ) {
-  std::string out;
+void put_location_data(std::string& out, const std::vector<std::uint32_t>& texts,
+                       std::span<const Occurrence> occ) {
   std::size_t o = 0;
   std::uint32_t skipped = 0;
   for (std::uint32_t t : texts) {
@@ -93,14 +126,13 @@ std::string location_data(const std::vector<std::uint32_t>& texts, const std::ve
   // Trailing skips too: a cursor asked for such a text must pass it within
   // the word's own data, not run into the next word's.
   put_skip(out, skipped);
-  return out;
 }
 
 }  // namespace
 
 PositionalFiles build_positional_index(const Corpus& corpus, const Vocabulary& vocabulary) {
   const auto& words = vocabulary.words();
-  const auto occ = occurrences(corpus, vocabulary);
+  const Occurrences occ = occurrences(corpus, vocabulary);
   std::vector<std::size_t> order(words.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
@@ -109,7 +141,13 @@ PositionalFiles build_positional_index(const Corpus& corpus, const Vocabulary& v
   });
 
   PositionalFiles files;
+  // Two bytes a position, a count and at most a skip per text: reserved once.
+  std::size_t texts_listed = 0;
+  for (const VocabularyWord& w : words)
+    if (!w.postings.empty() && w.postings.front().field == 0) texts_listed += w.postings.front().texts.size();
+  files.location.reserve(2 * occ.occ.size() + 3 * texts_listed);
   std::string records;
+  records.reserve(6 * (words.size() + 1));
   std::vector<std::uint32_t> bucket_start(kAddressHashes + 1, 0);
   std::size_t next_hash = 0;
   for (std::size_t i : order) {
@@ -124,7 +162,8 @@ PositionalFiles build_positional_index(const Corpus& corpus, const Vocabulary& v
     const std::vector<std::uint32_t>* texts = &none;
     for (const FieldPostings& p : w.postings)
       if (p.field == 0) texts = &p.texts;
-    files.location += location_data(*texts, occ[i]);
+    put_location_data(files.location, *texts,
+                      std::span<const Occurrence>(occ.occ).subspan(occ.start[i], occ.end[i] - occ.start[i]));
   }
   while (next_hash <= kAddressHashes) bucket_start[next_hash++] = static_cast<std::uint32_t>(records.size());
   if (files.location.size() > std::numeric_limits<std::uint32_t>::max())
