@@ -20,22 +20,7 @@ if [ ! -f "$settings" ]; then
   else
     private="${XDG_CACHE_HOME:-$HOME/.cache}/koru98"
   fi
-  mkdir -p "$private" && chmod 700 "$private"
-  mkdir -p "$(dirname "$settings")"
-  cat > "$settings" <<INI
-[HKEY_LOCAL_MACHINE\\SOFTWARE\\VELT\\KORU98]
-ConfigFile=$cfg
-documentfile=$private/document.html
-documentURL=file://$private/document.html
-
-[Files]
-Special Tags=$(dirname "$cfg")/special-tags.ini
-
-[HIGHLIGHT]
-Start=<span class="koru-hit" style="background:#ffe066">
-End=</span>
-Anchor=<a name="HLN%d"></a>
-INI
+  bash scripts/reader-settings.sh "$settings" "$cfg" "$private"
   echo "Wrote $settings for the sample proceedings." >&2
 fi
 
