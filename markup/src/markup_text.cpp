@@ -114,17 +114,23 @@ std::string EscapeHtmlRange(std::string_view text, std::size_t from, std::size_t
   return out;
 }
 
-void AppendEscapedHtml(std::string& out, std::string_view text, std::size_t from, std::size_t to,
-                       const std::vector<std::size_t>* decoded_amps) {
-  to = std::min(to, text.size());
-  if (from >= to) return;
-  out.reserve(out.size() + to - from + 16);
-  // The bytes that escaping changes; the runs between them are copied whole.
+std::size_t FindHtmlSpecial(std::string_view text, std::size_t from, std::size_t to) {
   static constexpr auto kSpecial = [] {
     std::array<bool, 256> special{};
     for (unsigned char c : {'\t', '<', '>', '&'}) special[c] = true;
     return special;
   }();
+  to = std::min(to, text.size());
+  while (from < to && !kSpecial[static_cast<unsigned char>(text[from])]) ++from;
+  return std::min(from, to);
+}
+
+void AppendEscapedHtml(std::string& out, std::string_view text, std::size_t from, std::size_t to,
+                       const std::vector<std::size_t>* decoded_amps) {
+  to = std::min(to, text.size());
+  if (from >= to) return;
+  out.reserve(out.size() + to - from + 16);
+  // The runs between the bytes that escaping changes are copied whole.
   std::size_t next_decoded = 0;
   if (decoded_amps) {
     next_decoded = static_cast<std::size_t>(
@@ -132,8 +138,7 @@ void AppendEscapedHtml(std::string& out, std::string_view text, std::size_t from
   }
   std::size_t j = from;
   while (j < to) {
-    std::size_t run = j;
-    while (run < to && !kSpecial[static_cast<unsigned char>(text[run])]) ++run;
+    std::size_t run = FindHtmlSpecial(text, j, to);
     out.append(text.data() + j, run - j);
     if (run == to) break;
     j = run;

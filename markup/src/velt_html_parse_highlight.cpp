@@ -228,10 +228,13 @@ int VeltHTMLParseHighlight::OnEndTag(const std::string& name) {
 
 void VeltHTMLParseHighlight::OnSection(std::unique_ptr<VeltSection> section) {
   // Script and style text is never shown, and markup inside it would break
-  // the page; it holds no hits.
-  const bool hidden = m_OpenTags.FindLast("script") != OpenTagRecord::npos ||
-                      m_OpenTags.FindLast("style") != OpenTagRecord::npos;
-  if (!hidden && dynamic_cast<VeltXMLSection*>(section.get()) && !section->IsEmpty()) {
+  // the page; it holds no hits. (Most sections are the space between two
+  // tags: without words they need neither look-up.)
+  auto hidden = [&] {
+    return m_OpenTags.FindLast("script") != OpenTagRecord::npos ||
+           m_OpenTags.FindLast("style") != OpenTagRecord::npos;
+  };
+  if (!section->IsEmpty() && !hidden() && dynamic_cast<VeltXMLSection*>(section.get())) {
     section->AddRef();  // locked while it is searched
     for (const auto& term : m_listTerms)
       if (FieldActive(term->GetField())) term->MarkMatches(*section);

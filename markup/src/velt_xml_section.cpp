@@ -57,6 +57,14 @@ std::string VeltXMLSection::Markup(std::size_t first, std::size_t last, std::siz
 void VeltXMLSection::ApplyMarkup() {
   if (m_bMarkupApplied) return;
   m_bMarkupApplied = true;
+  // Without hits and without a byte that escaping changes, the written form
+  // is the text itself (the case of most sections).
+  const bool hits = std::any_of(m_arrWords.begin(), m_arrWords.end(),
+                                [](const SectionWord& w) { return w.m_bHit; });
+  if (!hits && FindHtmlSpecial(m_strText, 0, m_strText.size()) == m_strText.size()) {
+    m_arrDecodedAmps.clear();
+    return;
+  }
   std::string out;
   if (m_arrWords.empty()) out = EscapeHtmlText(m_strText, &m_arrDecodedAmps);
   else out = Markup(0, m_arrWords.size() - 1, 0, m_strText.size(), m_nHighlights);

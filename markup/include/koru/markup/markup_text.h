@@ -36,6 +36,10 @@ std::string EscapeHtmlText(std::string_view text,
 // looked at to decide about a reference that starts inside the range.
 std::string EscapeHtmlRange(std::string_view text, std::size_t from, std::size_t to,
                             const std::vector<std::size_t>* decoded_amps = nullptr);
+// Offset of the first byte at or after FROM that escaping may change (tab,
+// "<", ">" or "&"); TO when there is none before TO.
+std::size_t FindHtmlSpecial(std::string_view text, std::size_t from, std::size_t to);
+
 // EscapeHtmlRange appended to OUT.
 void AppendEscapedHtml(std::string& out, std::string_view text, std::size_t from, std::size_t to,
                        const std::vector<std::size_t>* decoded_amps = nullptr);
