@@ -15,7 +15,9 @@ void TextBuilder::add_text(int field, std::string_view bytes) {
   const std::uint16_t rules = fields_.field(field).rules;
   if (rules & velt::kRuleNoIndex) return;
 
-  for (Token& tok : tokenize(bytes, rules)) {
+  TokenReader reader(bytes, rules);
+  TokenView tok;
+  while (reader.next(tok)) {
     if (tok.new_position) {
       if (field != field_) {
         sentence_open_ = paragraph_open_ = false;
@@ -37,7 +39,7 @@ void TextBuilder::add_text(int field, std::string_view bytes) {
       // Never findable: a query word of 51 bytes or more is not looked up.
       if (tok.new_position) ++text_.skipped_long_words;
     } else if (!tok.form.empty()) {
-      text_.words.push_back({std::move(tok.form), text_.position_count - 1,
+      text_.words.push_back({std::string(tok.form), text_.position_count - 1,
                              static_cast<std::uint32_t>(text_.sentences.size() - 1),
                              static_cast<std::uint32_t>(text_.paragraphs.size() - 1),
                              static_cast<std::uint8_t>(field)});

@@ -6,89 +6,114 @@
 namespace koru::indexer {
 namespace {
 
-// Bytes that end a token as they end a query term; 160 is the no-break
-// space, which a quoted query uses inside a term and the text as a blank.
-bool is_blank(unsigned char c) {
-  return (c < 33 && !velt::is_word_char(c)) || c == 127 || c == 160 || c == '(' || c == ')' || c == '^';
-}
+// The character table as flat byte tables, built once: a token costs a few
+// lookups a byte.
+struct Tables {
+  bool blank[256];
+  bool word[256];
+  unsigned char fold[256];
 
-bool word_at(std::string_view s, std::size_t i) {
-  return i < s.size() && velt::is_word_char(static_cast<unsigned char>(s[i]));
-}
-
-struct Span {
-  std::size_t begin, end;
+  Tables() {
+    for (unsigned c = 0; c < 256; ++c) {
+      const auto b = static_cast<unsigned char>(c);
+      word[c] = velt::is_word_char(b);
+      // Bytes that end a token as they end a query term; 160 is the no-break
+      // space, which a quoted query uses inside a term and the text as a blank.
+      blank[c] = (c < 33 && !word[c]) || c == 127 || c == 160 || c == '(' || c == ')' || c == '^';
+      fold[c] = velt::char_fold(b);
+    }
+  }
 };
 
-// The words of one token: runs of word characters, a '.' between two of them
-// included.
-std::vector<Span> words_of(std::string_view token) {
-  std::vector<Span> out;
-  std::size_t i = 0;
-  while (i < token.size()) {
-    if (!word_at(token, i)) {
-      ++i;
-      continue;
-    }
-    std::size_t b = i++;
-    while (word_at(token, i) || (i < token.size() && token[i] == '.' && word_at(token, i + 1))) ++i;
-    out.push_back({b, i});
-  }
-  return out;
-}
-
-std::string search_form(std::string_view bytes, bool prefix) {
-  std::string form = velt::fold_bytes(bytes);
-  if (auto z = form.find('\0'); z != std::string::npos) form.resize(z);
-  if (prefix && !form.empty()) form.insert(form.begin(), '~');
-  return form;
-}
-
-bool only_hyphens_between(std::string_view token, const std::vector<Span>& words) {
-  for (std::size_t k = 1; k < words.size(); ++k)
-    for (std::size_t i = words[k - 1].end; i < words[k].begin; ++i)
-      if (token[i] != '-') return false;
-  return true;
+const Tables& tables() {
+  static const Tables t;
+  return t;
 }
 
 }  // namespace
 
-std::vector<Token> tokenize(std::string_view text, std::uint16_t rules) {
-  const bool prefix = rules & velt::kRulePrefix;
-  const bool literal = rules & velt::kRuleLiteral;
-  std::vector<Token> out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (is_blank(static_cast<unsigned char>(text[i]))) {
-      ++i;
-      continue;
-    }
-    std::size_t b = i;
-    while (i < text.size() && !is_blank(static_cast<unsigned char>(text[i]))) ++i;
-    std::string_view token = text.substr(b, i - b);
+TokenReader::TokenReader(std::string_view text, std::uint16_t rules)
+    : text_(text), prefix_(rules & velt::kRulePrefix), literal_(rules & velt::kRuleLiteral), rules_(rules) {}
 
-    if (literal) {
-      out.push_back({search_form(token, prefix), true, token.back() == '.'});
-      continue;
+// The search form of SPAN of the token: folded, ended by a folded 0 byte,
+// "~" in front in PREFIX fields.
+TokenView TokenReader::emit(Span span, bool new_position, bool ends_sentence) {
+  const Tables& t = tables();
+  form_.clear();
+  if (prefix_) form_.push_back('~');
+  for (std::size_t i = span.begin; i < span.end; ++i) {
+    const unsigned char f = t.fold[static_cast<unsigned char>(token_[i])];
+    if (f == 0) break;
+    form_.push_back(static_cast<char>(f));
+  }
+  if (prefix_ && form_.size() == 1) form_.clear();
+  return {form_, new_position, ends_sentence};
+}
+
+bool TokenReader::next(TokenView& out) {
+  const Tables& t = tables();
+  for (;;) {
+    // The words of the current token: the first, the whole token at its
+    // position, then the others.
+    if (whole_next_) {
+      whole_next_ = false;
+      out = emit({words_.front().begin, words_.back().end}, false, false);
+      return true;
     }
-    std::vector<Span> words = words_of(token);
-    if (words.empty()) continue;
-    auto ends_sentence = [&](const Span& w) { return w.end < token.size() && token[w.end] == '.'; };
-    const Span whole{words.front().begin, words.back().end};
-    const bool keep_whole = (rules & velt::kRuleNoUnpunctuate) ||
-                            ((rules & velt::kRuleNoUnhyphen) && only_hyphens_between(token, words));
-    if (words.size() > 1 && keep_whole) {
-      out.push_back({search_form(token.substr(whole.begin, whole.end - whole.begin), prefix), true,
-                     ends_sentence(whole)});
-      continue;
+    if (next_word_ < words_.size()) {
+      const Span w = words_[next_word_];
+      out = emit(w, true, ends_sentence(w));
+      whole_next_ = next_word_ == 0 && words_.size() > 1;
+      ++next_word_;
+      return true;
     }
-    for (std::size_t k = 0; k < words.size(); ++k) {
-      const Span& w = words[k];
-      out.push_back({search_form(token.substr(w.begin, w.end - w.begin), prefix), true, ends_sentence(w)});
-      if (k == 0 && words.size() > 1)
-        out.push_back({search_form(token.substr(whole.begin, whole.end - whole.begin), prefix), false, false});
+
+    // The next blank-delimited token.
+    while (at_ < text_.size() && t.blank[static_cast<unsigned char>(text_[at_])]) ++at_;
+    if (at_ == text_.size()) return false;
+    const std::size_t b = at_;
+    while (at_ < text_.size() && !t.blank[static_cast<unsigned char>(text_[at_])]) ++at_;
+    token_ = text_.substr(b, at_ - b);
+    words_.clear();
+    next_word_ = 0;
+    if (literal_) {
+      out = emit({0, token_.size()}, true, token_.back() == '.');
+      return true;
+    }
+
+    // Its words: runs of word characters, a '.' between two of them included.
+    auto word_at = [&](std::size_t i) { return i < token_.size() && t.word[static_cast<unsigned char>(token_[i])]; };
+    for (std::size_t i = 0; i < token_.size();) {
+      if (!word_at(i)) {
+        ++i;
+        continue;
+      }
+      const std::size_t w = i++;
+      while (word_at(i) || (i < token_.size() && token_[i] == '.' && word_at(i + 1))) ++i;
+      words_.push_back({w, i});
+    }
+    if (words_.size() < 2) continue;
+    auto only_hyphens = [&] {
+      for (std::size_t k = 1; k < words_.size(); ++k)
+        for (std::size_t i = words_[k - 1].end; i < words_[k].begin; ++i)
+          if (token_[i] != '-') return false;
+      return true;
+    };
+    if ((rules_ & velt::kRuleNoUnpunctuate) || ((rules_ & velt::kRuleNoUnhyphen) && only_hyphens())) {
+      // Kept whole only.
+      const Span whole{words_.front().begin, words_.back().end};
+      words_.clear();
+      out = emit(whole, true, ends_sentence(whole));
+      return true;
     }
   }
+}
+
+std::vector<Token> tokenize(std::string_view text, std::uint16_t rules) {
+  std::vector<Token> out;
+  TokenReader reader(text, rules);
+  TokenView t;
+  while (reader.next(t)) out.push_back({std::string(t.form), t.new_position, t.ends_sentence});
   return out;
 }
 

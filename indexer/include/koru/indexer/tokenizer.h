@@ -33,6 +33,38 @@ struct Token {
   bool ends_sentence;      // a sentence ends after this position
 };
 
+// The same tokens one at a time, without building strings: FORM views a
+// buffer of the reader's own, valid until the next call.
+struct TokenView {
+  std::string_view form;
+  bool new_position;
+  bool ends_sentence;
+};
+
+class TokenReader {
+ public:
+  TokenReader(std::string_view text, std::uint16_t field_rules);
+  // The next token; false after the last.
+  bool next(TokenView& token);
+
+ private:
+  struct Span {
+    std::size_t begin, end;
+  };
+  TokenView emit(Span span, bool new_position, bool ends_sentence);
+  bool ends_sentence(Span word) const { return word.end < token_.size() && token_[word.end] == '.'; }
+
+  std::string_view text_;
+  std::size_t at_ = 0;        // scan position in text_
+  bool prefix_, literal_;
+  std::uint16_t rules_;
+  std::string_view token_;    // the blank-delimited token being split
+  std::vector<Span> words_;   // its words, in token_
+  std::size_t next_word_ = 0;
+  bool whole_next_ = false;   // the whole token follows its first word
+  std::string form_;
+};
+
 std::vector<Token> tokenize(std::string_view text, std::uint16_t field_rules);
 
 }  // namespace koru::indexer
