@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "koru/config/file_ini.h"
@@ -73,6 +75,32 @@ std::optional<Date> date_in(std::string_view text) {
   return d;
 }
 
+// DOCUMENT in the code page. UTF-8 text is mostly ASCII, which the code page
+// keeps as it is: only the runs of other bytes go through the conversion
+// (no UTF-8 sequence holds an ASCII byte, so the runs convert alike).
+std::string codepage_text(std::string_view document, platform::Encoding enc) {
+  if (enc != platform::Encoding::kUtf8) return platform::to_codepage(document, enc);
+  if (document.substr(0, 3) == "\xEF\xBB\xBF") document.remove_prefix(3);
+  std::string out;
+  out.reserve(document.size());
+  auto ascii = [&](std::size_t i) { return static_cast<unsigned char>(document[i]) < 0x80; };
+  std::size_t i = 0;
+  while (i < document.size()) {
+    std::size_t j = i;
+    for (std::uint64_t chunk; j + 8 <= document.size(); j += 8) {
+      std::memcpy(&chunk, document.data() + j, 8);
+      if (chunk & 0x8080808080808080ull) break;
+    }
+    while (j < document.size() && ascii(j)) ++j;
+    out.append(document, i, j - i);
+    i = j;
+    while (j < document.size() && !ascii(j)) ++j;
+    if (j > i) out += platform::utf8_to_cp1252(document.substr(i, j - i));
+    i = j;
+  }
+  return out;
+}
+
 }  // namespace
 
 // The markup parser with the indexer's handlers: tags and whitespace go to
@@ -88,9 +116,31 @@ class HtmlDocumentReader::Parser : public markup::VeltParseHTMLFile {
     SetOutputEnabled(true);
     SetSectionsEnabled(true);
     title_field_ = fields.role_field(velt::kRoleTitle);
+    for (int f = 1; f <= velt::kMaxField; ++f) {
+      const auto bit = static_cast<std::size_t>(f);
+      if (fields_.has_rule(f, velt::kRuleInEntry)) entry_fields_.set(bit);
+      if (!fields_.defined(f)) continue;
+      if (numeric(f)) numeric_fields_.set(bit);
+      else word_fields_.set(bit);
+    }
   }
 
   void set_source(std::string source) { source_ = std::move(source); }
+
+  // Field lookups depend on the field definitions and the file type only:
+  // what they found is kept while both stay the same.
+  void set_file_type(int file_type) {
+    if (file_type == file_type_) return;
+    file_type_ = file_type;
+    tag_fields_.clear();
+    attribute_fields_.clear();
+    attribute_records_ = false;
+    for (int f = 0; f < velt::kFieldCount; ++f) {
+      const config::Field* field = field_defs_.field(f);
+      const auto* records = field ? field->attributes(file_type) : nullptr;
+      if (records && !records->empty()) attribute_records_ = true;
+    }
+  }
 
   Text take(const std::string& source) {
     drain();
@@ -127,22 +177,23 @@ class HtmlDocumentReader::Parser : public markup::VeltParseHTMLFile {
     // attributes are not looked up: paths of unclosed elements grow with
     // every tag, and matching them each time would make such documents cost
     // quadratic time.
-    const bool shallow = OpenTags().Count() < kMaxDepth;
+    // Without attribute records of this file type no attribute is looked at.
+    const bool shallow = attribute_records_ && OpenTags().Count() < kMaxDepth;
     // The attribute path includes the tag itself, also for an element that
     // closes at once.
     const std::string path = shallow ? OpenTagsText() + "<" + markup::AsciiLower(tag.GetName()) + ">" : "";
     VeltParseHTMLFile::OnStartTag(tag);
     if (OpenTags().Count() <= kMaxDepth) {
-      active_ = field_defs_.fields_for_tag(OpenTagsText());
+      active_ = cached(tag_fields_, OpenTagsText(), [&] { return field_defs_.fields_for_tag(OpenTagsText()); });
       active_.set(0);
     }
     if (!shallow) return;
-    std::vector<std::string> names, values;
-    tag.GetAttributes(names, values);
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      FieldMask m = field_defs_.fields_for_attribute(path, names[i]);
+    tag.GetAttributes(names_, values_);
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+      key_.assign(path).append(1, '\0').append(names_[i]);
+      FieldMask m = cached(attribute_fields_, key_, [&] { return field_defs_.fields_for_attribute(path, names_[i]); });
       m.reset(0);
-      if (m.any()) attribute_text(m, values[i]);
+      if (m.any()) attribute_text(m, values_[i]);
     }
   }
 
@@ -220,6 +271,16 @@ class HtmlDocumentReader::Parser : public markup::VeltParseHTMLFile {
     drained_ = copy.size();
   }
 
+  // The mask CACHE holds for KEY, found by LOOK_UP when not held yet. Kept
+  // bounded: a corpus of ever new tag paths only fills it again.
+  template <class LookUp>
+  static FieldMask cached(std::unordered_map<std::string, FieldMask>& cache, const std::string& key,
+                          LookUp look_up) {
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    if (cache.size() >= kMaxCached) cache.clear();
+    return cache.emplace(key, look_up()).first->second;
+  }
+
   bool numeric(int f) const {
     return f == fields_.role_field(velt::kRolePage) || f == fields_.role_field(velt::kRoleDate) ||
            fields_.has_rule(f, velt::kRuleNumField);
@@ -227,8 +288,10 @@ class HtmlDocumentReader::Parser : public markup::VeltParseHTMLFile {
 
   // Words go to the lowest defined field of the mask that takes words.
   int word_field(const FieldMask& m) const {
+    const FieldMask candidates = m & word_fields_;
+    if (candidates.none()) return 0;
     for (int f = 1; f <= velt::kMaxField; ++f)
-      if (m.test(static_cast<std::size_t>(f)) && fields_.defined(f) && !numeric(f)) return f;
+      if (candidates.test(static_cast<std::size_t>(f))) return f;
     return 0;
   }
 
@@ -236,20 +299,19 @@ class HtmlDocumentReader::Parser : public markup::VeltParseHTMLFile {
              const std::vector<std::size_t>* amps) {
     if (from >= to) return;
     stored_.append(markup::EscapeHtmlRange(text, from, to, amps));
-    builder_.add_text(field, resolve_references(std::string_view(text).substr(from, to - from), false));
+    const std::string_view run = std::string_view(text).substr(from, to - from);
+    if (run.find('&') == std::string_view::npos) builder_.add_text(field, run);  // nothing to resolve
+    else builder_.add_text(field, resolve_references(run, false));
   }
 
   void collect_roles(const FieldMask& m, const std::string& text) {
     if (title_field_ != velt::kNoField && m.test(title_field_)) title_ += " " + resolve_references(text, true);
-    for (int f = 1; f <= velt::kMaxField; ++f)
-      if (m.test(static_cast<std::size_t>(f)) && fields_.has_rule(f, velt::kRuleInEntry)) {
-        entry_ += " " + resolve_references(text, true);
-        break;
-      }
+    if ((m & entry_fields_).any()) entry_ += " " + resolve_references(text, true);
   }
 
   // Values of the numeric fields of M: page numbers, dates, other numbers.
   void numbers(const FieldMask& m, std::string_view text) {
+    if ((m & numeric_fields_).none()) return;
     for (int f = 1; f <= velt::kMaxField; ++f) {
       if (!m.test(static_cast<std::size_t>(f)) || !fields_.defined(f) || !numeric(f)) continue;
       if (f == fields_.role_field(velt::kRoleDate)) {
@@ -288,9 +350,18 @@ class HtmlDocumentReader::Parser : public markup::VeltParseHTMLFile {
     if (notes_) notes_(source_ + ": " + text);
   }
 
+  static constexpr std::size_t kMaxCached = 4096;
+
   const FieldSet& fields_;
   config::FileINI& field_defs_;
   MessageSink& notes_;
+  FieldMask numeric_fields_, word_fields_, entry_fields_;  // among fields 1..127
+  int file_type_ = -1;
+  bool attribute_records_ = false;  // any field has attribute records for file_type_
+  std::unordered_map<std::string, FieldMask> tag_fields_;        // by open-tag path
+  std::unordered_map<std::string, FieldMask> attribute_fields_;  // by path, NUL, name
+  std::vector<std::string> names_, values_;                      // a tag's attributes
+  std::string key_;
   std::string source_;  // for notes
   TextBuilder builder_;
   StoredText stored_;
@@ -335,9 +406,10 @@ std::optional<Text> HtmlDocumentReader::read(std::string_view document, const st
   const platform::Encoding enc = platform::detect_encoding(document);
   const bool wide = enc == platform::Encoding::kUtf16LE || enc == platform::Encoding::kUtf16BE;
   if (!wide && document.substr(0, 4096).find('\0') != std::string_view::npos) return skip("binary data");
-  const std::string bytes = platform::to_codepage(document, enc);
+  const std::string bytes = codepage_text(document, enc);
 
   field_defs_.set_file_type(file_type_);
+  parser_->set_file_type(file_type_);
   parser_->set_source(source);
   const int ok = parser_->ParseBuffer(bytes);
   Text text = parser_->take(source);

@@ -12,7 +12,10 @@ bool is_control(char c) { return c == '\0' || c == kOpen || c == kClose || c == 
 }  // namespace
 
 void StoredText::append(std::string_view markup) {
-  for (char c : markup) bytes_.push_back(is_control(c) ? ' ' : c);
+  const std::size_t at = bytes_.size();
+  bytes_ += markup;
+  for (std::size_t i = at; i < bytes_.size(); ++i)
+    if (is_control(bytes_[i])) bytes_[i] = ' ';
 }
 
 void StoredText::field(int field) {

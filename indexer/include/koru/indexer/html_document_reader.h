@@ -34,7 +34,9 @@ namespace koru::indexer {
 class HtmlDocumentReader {
  public:
   // FIELD_DEFS holds the same fields as FIELDS with the FTD records of
-  // FILE_TYPE; SPECIAL_TAGS names the special-tags file (empty: none).
+  // FILE_TYPE; SPECIAL_TAGS names the special-tags file (empty: none). The
+  // reader keeps what it looked up in FIELD_DEFS: they must not change while
+  // it lives.
   // NOTES hears of values that could not be read (a date that is no date).
   HtmlDocumentReader(const FieldSet& fields, config::FileINI& field_defs, int file_type,
                      std::string special_tags, MessageSink notes = {});
