@@ -143,10 +143,10 @@ void VeltParseHTMLFile::OnStartTag(const VeltTag& tag) {
   VeltParseTaggedFile::OnStartTag(tag);
   std::string lower;
   const std::string& name = AsciiLowered(tag.GetName(), lower);
+  // What VeltTaggedOutput::WriteTag does, and what any other writer gets:
+  // written straight, without a type test per tag.
   auto write_tag = [&] {
-    if (!OutputOn()) return;
-    if (auto* tagged = dynamic_cast<VeltTaggedOutput*>(m_pOutput.get())) tagged->WriteTag(tag);
-    else m_pOutput->Write(tag.GetText());
+    if (OutputOn()) m_pOutput->Write(tag.GetText());
   };
   if (tag.IsEmpty() || IsEmptyElement(name)) {
     // No content, so no paragraph break; it leaves the record at once,

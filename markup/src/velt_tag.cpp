@@ -143,6 +143,9 @@ void VeltTag::Store(std::string name, std::string value, bool bare) {
     m_arrAttributes[i].bare = bare;
     return;
   }
+  // Room for a few at the first: growing one by one would allocate three
+  // times for the usual three or four attributes.
+  if (m_arrAttributes.empty()) m_arrAttributes.reserve(4);
   m_arrAttributes.push_back({std::move(name), std::move(value), bare});
   const std::size_t count = m_arrAttributes.size();
   if (count == kIndexFrom) {
