@@ -28,8 +28,12 @@ std::uint32_t text_file_count(const Corpus& corpus) {
   return count / kTextsPerFile + 1;
 }
 
-TextFile build_text_file(const Corpus& corpus, std::uint32_t f, const MessageSink& message) {
-  TextFile file{f, std::string(kLocationDirectoryBytes, '\0')};
+std::vector<std::string_view> text_file_pieces(const Corpus& corpus, std::uint32_t f, std::string& directory,
+                                               const MessageSink& message) {
+  static const char kZeros[kTextAlignment] = {};
+  directory.assign(kLocationDirectoryBytes, '\0');
+  std::vector<std::string_view> pieces{directory};
+  std::size_t size = directory.size();
   const std::uint32_t first = std::max<std::uint32_t>(1, f * kTextsPerFile);
   const std::uint32_t last = std::min(corpus.text_count(), (f + 1) * kTextsPerFile - 1);
   for (std::uint32_t t = first; t <= last; ++t) {
@@ -39,13 +43,25 @@ TextFile build_text_file(const Corpus& corpus, std::uint32_t f, const MessageSin
       message("text " + std::to_string(t) + " (" + text.source + ") is stored up to byte " +
               std::to_string(length) + " of " + std::to_string(text.stored.size()) +
               ": its pages could not be cut further");
-    const std::size_t unit = file.bytes.size() / kTextAlignment;
-    velt::encode_u16(reinterpret_cast<unsigned char*>(file.bytes.data()) + 2 * (t % kTextsPerFile),
-                     static_cast<std::uint16_t>(unit));
-    file.bytes.append(text.stored, 0, length);
-    file.bytes.push_back('\0');
-    file.bytes.resize((file.bytes.size() + kTextAlignment - 1) / kTextAlignment * kTextAlignment, '\0');
+    velt::encode_u16(reinterpret_cast<unsigned char*>(directory.data()) + 2 * (t % kTextsPerFile),
+                     static_cast<std::uint16_t>(size / kTextAlignment));
+    // The NUL and the padding to the next boundary: 1 to kTextAlignment bytes.
+    const std::size_t zeros = kTextAlignment - length % kTextAlignment;
+    pieces.push_back(std::string_view(text.stored).substr(0, length));
+    pieces.push_back(std::string_view(kZeros, zeros));
+    size += length + zeros;
   }
+  return pieces;
+}
+
+TextFile build_text_file(const Corpus& corpus, std::uint32_t f, const MessageSink& message) {
+  std::string directory;
+  const std::vector<std::string_view> pieces = text_file_pieces(corpus, f, directory, message);
+  TextFile file{f, {}};
+  std::size_t size = 0;
+  for (std::string_view p : pieces) size += p.size();
+  file.bytes.reserve(size);
+  for (std::string_view p : pieces) file.bytes += p;
   return file;
 }
 

@@ -33,8 +33,9 @@ class TextFilesWriter : public ComponentWriter {
  public:
   std::string_view name() const override { return "texts"; }
   void write(BuildContext& ctx, TextbaseOutput& out) override {
+    std::string directory;
     for (std::uint32_t f = 0, n = text_file_count(ctx.corpus); f < n; ++f)
-      out.write(velt::kCompText, f, build_text_file(ctx.corpus, f, ctx.message).bytes);
+      out.write(velt::kCompText, f, text_file_pieces(ctx.corpus, f, directory, ctx.message));
   }
 };
 

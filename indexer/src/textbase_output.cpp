@@ -59,11 +59,16 @@ TextbaseOutput::~TextbaseOutput() {
 }
 
 void TextbaseOutput::write(velt::Component component, std::uint32_t number, std::string_view bytes) {
+  write(component, number, std::span<const std::string_view>(&bytes, 1));
+}
+
+void TextbaseOutput::write(velt::Component component, std::uint32_t number,
+                           std::span<const std::string_view> pieces) {
   if (number & velt::kLocalCopyFlag)
     throw IndexError("component number " + std::to_string(number) + " has the local-copy bit set");
   const std::filesystem::path path = staging_ / component_file_name(component, number);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  for (std::string_view piece : pieces) out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
   out.close();
   if (!out) throw IndexError("cannot write " + path.string());
 }

@@ -60,6 +60,13 @@ std::uint32_t text_file_count(const Corpus& corpus);
 // Text file NUMBER; texts stored shorter than given are told to MESSAGE.
 TextFile build_text_file(const Corpus& corpus, std::uint32_t number, const MessageSink& message = {});
 
+// The same file as pieces to write end to end: DIRECTORY (filled here), then
+// per text its stored bytes and the zero bytes that end and align it. The
+// pieces view DIRECTORY and the corpus's stored texts, so a large file is
+// never copied whole.
+std::vector<std::string_view> text_file_pieces(const Corpus& corpus, std::uint32_t number,
+                                               std::string& directory, const MessageSink& message = {});
+
 // Every text file (a textbase writer takes them one at a time instead).
 std::vector<TextFile> build_text_files(const Corpus& corpus, const MessageSink& message = {});
 

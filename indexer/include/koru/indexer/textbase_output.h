@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,9 @@ class TextbaseOutput {
   // Throws IndexError when the file cannot be written, or when NUMBER has
   // bit 6 set (the file layer would read it as its local-copy flag).
   void write(velt::Component component, std::uint32_t number, std::string_view bytes);
+  // The same for a file that is PIECES end to end, written as they are
+  // rather than joined in memory first.
+  void write(velt::Component component, std::uint32_t number, std::span<const std::string_view> pieces);
 
   const std::filesystem::path& staging() const { return staging_; }
   const std::filesystem::path& destination() const { return destination_; }
