@@ -126,6 +126,7 @@ class HtmlDocumentReader::Parser : public markup::VeltParseHTMLFile {
   }
 
   void set_source(std::string source) { source_ = std::move(source); }
+  void expect_bytes(std::size_t bytes) { expected_bytes_ = bytes; }
 
   // Field lookups depend on the field definitions and the file type only:
   // what they found is kept while both stay the same.
@@ -163,6 +164,8 @@ class HtmlDocumentReader::Parser : public markup::VeltParseHTMLFile {
     VeltParseHTMLFile::Reset();
     builder_.finish();
     stored_ = StoredText{};
+    // The stored text is the document's markup and a few marks: sized once.
+    stored_.reserve(expected_bytes_ + expected_bytes_ / 32 + 256);
     active_.reset();
     active_.set(0);
     title_.clear();
@@ -366,6 +369,7 @@ class HtmlDocumentReader::Parser : public markup::VeltParseHTMLFile {
   TextBuilder builder_;
   StoredText stored_;
   std::size_t drained_ = 0;  // bytes of the parser's output already in stored_
+  std::size_t expected_bytes_ = 0;  // of the document being read
   FieldMask active_;
   int title_field_ = velt::kNoField;
   std::string title_, head_title_, entry_;
@@ -411,6 +415,7 @@ std::optional<Text> HtmlDocumentReader::read(std::string_view document, const st
   field_defs_.set_file_type(file_type_);
   parser_->set_file_type(file_type_);
   parser_->set_source(source);
+  parser_->expect_bytes(bytes.size());
   const int ok = parser_->ParseBuffer(bytes);
   Text text = parser_->take(source);
   if (!ok && text.words.empty()) return skip("markup could not be read");

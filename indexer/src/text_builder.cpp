@@ -69,6 +69,13 @@ void TextBuilder::set_date(int year, int month, int day) {
 
 Text TextBuilder::finish() {
   Text done = std::move(text_);
+  // A finished text is held until the whole corpus is written: it keeps no
+  // large growth slack.
+  auto fit = [](auto& v) {
+    if (v.capacity() - v.size() > v.size() / 8) v.shrink_to_fit();
+  };
+  fit(done.words);
+  fit(done.stored);
   text_ = Text{};
   field_ = -1;
   sentence_open_ = paragraph_open_ = false;

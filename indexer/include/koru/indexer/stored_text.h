@@ -17,6 +17,7 @@ namespace koru::indexer {
 
 class StoredText {
  public:
+  void reserve(std::size_t bytes) { bytes_.reserve(bytes); }
   void append(std::string_view markup);
   // A field change, written only when FIELD differs from the current field
   // (0 at the start of a text).
