@@ -153,8 +153,10 @@ void CBrowserView::OnFilePrint() {
   QPrinter& printer = GetFrame()->GetPrinter();
   QPrintDialog dialog(&printer, this);
   if (dialog.exec() != QDialog::Accepted) return;
-  m_pBrowser->print(&printer);
+  PrintTo(&printer);
 }
+
+void CBrowserView::PrintTo(QPrinter* printer) { m_pBrowser->print(printer); }
 
 void CBrowserView::SetPending(bool pending) {
   if (m_bPending == pending) return;

@@ -10,6 +10,8 @@
 
 class QWebEngineView;
 
+class QPrinter;
+
 namespace koru::app {
 
 class CBrowserView : public CView {
@@ -33,6 +35,9 @@ class CBrowserView : public CView {
 
   // The page or document has finished loading.
   void OnDocumentComplete();
+  // Prints what the pane shows on PRINTER, set up already; the web view
+  // reports the end through its printFinished signal.
+  void PrintTo(QPrinter* printer);
 
  signals:
   // Emitted at the end of OnDocumentComplete.

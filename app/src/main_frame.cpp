@@ -431,7 +431,13 @@ void CMainFrame::SwitchView(CView* newView, CView* oldView) {
 }
 
 QPrinter& CMainFrame::GetPrinter() {
-  if (!m_printer) m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  if (!m_printer) {
+    // The web view prints pages as pictures at the printer's resolution; at
+    // 1200 dpi one short paper took about a minute, at 300 it is sharp and a
+    // few seconds.
+    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    m_printer->setResolution(kPrintResolution);
+  }
   return *m_printer;
 }
 

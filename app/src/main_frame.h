@@ -58,7 +58,9 @@ class CMainFrame : public QMainWindow {
   void ShowPage(const QString& name);
   void SwitchView(CView* newView, CView* oldView);
 
+  // The printer of Print and Print Setup, made on first use.
   QPrinter& GetPrinter();
+  static constexpr int kPrintResolution = 300;  // dots per inch
 
  public slots:
   void UpdateCommandUI();

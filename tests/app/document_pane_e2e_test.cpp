@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPrinter>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineView>
 #include <fstream>
@@ -100,6 +102,29 @@ TEST_F(DocumentPaneEndToEnd, SearchOpenWalkHighlightsNextDocumentAndFixedPage) {
   EXPECT_EQ(pane->GetCurrentHighlight(), 1);
   EXPECT_FALSE(frame->IsCommandEnabled(ID_PREVIOUS_HIGHLIGHT));
   EXPECT_EQ(doc->GetTitle().toStdString(), list->item(1)->text().section(QStringLiteral(". "), 1).toStdString());
+
+  // Printing the paper shown with the frame's printer, sent to a PDF file in
+  // place of a printer.
+  {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QPrinter& printer = frame->GetPrinter();
+    EXPECT_EQ(printer.resolution(), CMainFrame::kPrintResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(folder.filePath(QStringLiteral("paper.pdf")));
+    bool printed = false, finished = false;
+    QObject::connect(pane->GetBrowser(), &QWebEngineView::printFinished, pane, [&](bool ok) {
+      printed = ok;
+      finished = true;
+    });
+    pane->PrintTo(&printer);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, kLoadLimitMs)) << "printing never ended";
+    EXPECT_TRUE(printed);
+    const std::string pdf = read_all(printer.outputFileName().toStdString());
+    EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+    EXPECT_NE(pdf.find("/Type /Page"), std::string::npos) << "the PDF has no page";
+    printer.setOutputFileName({});
+  }
 
   frame->OnCommand(ID_NEXT_HIGHLIGHT);
   EXPECT_EQ(WaitForComplete().fragment(), QStringLiteral("HLN2"));
