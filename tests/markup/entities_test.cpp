@@ -77,6 +77,20 @@ TEST(EscapeText, DecodedAmpersandsAreAlwaysEscaped) {
   EXPECT_EQ(EscapeHtmlRange(text, 1, 4, &amps), "lt;");
 }
 
+TEST(EscapeText, AppendingKeepsWhatIsThereAndLowerCasingCopiesOnlyCapitals) {
+  std::string out = "kept ";
+  AppendEscapedHtml(out, "a<b & c", 1, 5);
+  EXPECT_EQ(out, "kept &lt;b &amp;");
+  EXPECT_EQ(FindHtmlSpecial("ab\tc<", 0, 6), 2u);
+  EXPECT_EQ(FindHtmlSpecial("ab\tc<", 3, 6), 4u);
+  EXPECT_EQ(FindHtmlSpecial("abc", 0, 3), 3u);
+
+  std::string scratch;
+  const std::string lower = "body", mixed = "BoDy\xC9";
+  EXPECT_EQ(&AsciiLowered(lower, scratch), &lower);
+  EXPECT_EQ(AsciiLowered(mixed, scratch), "body\xC9");  // code-page letters stay
+}
+
 TEST(FormatAnchor, FillsOneIntegerConversionAndNothingElse) {
   EXPECT_EQ(FormatAnchor("<a name=\"HLN%d\"></a>", 7), "<a name=\"HLN7\"></a>");
   EXPECT_EQ(FormatAnchor("%03i|%u", 5), "005|%u");  // one conversion only

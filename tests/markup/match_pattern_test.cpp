@@ -51,6 +51,24 @@ TEST(MatchPattern, ManyStarsAgainstALongWordStayFast) {
   EXPECT_FALSE(MatchPattern(word, pattern));  // longer than any match can be
 }
 
+TEST(HighlightTerm, QuickTestsNeverDisagreeWithTheMatcher) {
+  // A term turns words away on their length and literal prefix before
+  // matching: every pair of these must still come out as the matcher says.
+  const char* patterns[] = {"cat", "c", "ca?", "c?t", "cat*", "*at", "c!t", "ca!!", "?", "*",
+                            "!", "!a", "a*b*", "ab?*c", "*?*", "x!*y", "", "caté"};
+  const char* words[] = {"",   "c",    "ca",   "cat",  "cats", "cart", "ct", "at",  "a",
+                         "ab", "abxc", "abbc", "xy",   "xzy",  "xzzy", "y",  "caté", "catés"};
+  for (const char* p : patterns) {
+    HighlightTerm term(p, 0);
+    for (const char* w : words)
+      EXPECT_EQ(term.Matches(w), MatchPattern(w, p)) << p << " ~ " << w;
+  }
+  const std::string long_word = "x" + std::string(1000, 'a') + "y";
+  EXPECT_TRUE(HighlightTerm("x*y", 0).Matches(long_word));
+  EXPECT_TRUE(HighlightTerm("x*!y", 0).Matches("x" + std::string(1001, 'a') + "y"));
+  EXPECT_FALSE(HighlightTerm("x*y", 0).Matches("x" + std::string(1001, 'a') + "y"));
+}
+
 TEST(HighlightTerm, LowerCasesItsWordAndMarksMatchingWords) {
   HighlightTerm term("Hous*", 3);
   EXPECT_EQ(term.GetPattern(), "hous*");

@@ -1,6 +1,9 @@
 // Start tags and comments: reading, failures and writing back.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "koru/markup/tag_flags.h"
 #include "koru/markup/velt_tag.h"
 #include "koru/markup/velt_tagged_comment.h"
@@ -36,6 +39,32 @@ TEST(VeltTag, ReadsNameAttributesAndEmptiness) {
   std::vector<std::string> names, values;
   EXPECT_EQ(tag->GetAttributes(names, values), 3u);
   EXPECT_EQ(names, (std::vector<std::string>{"HREF", "Target", "class"}));
+}
+
+TEST(VeltTag, RepeatedNamesKeepTheirPlaceAtAnyNumberOfAttributes) {
+  // Few attributes are found by a scan and many through an index: both
+  // must give the same answers.
+  auto name_of = [](int i) {
+    std::string name = "a";
+    name += std::to_string(i);
+    return name;
+  };
+  for (int count : {1, 3, 15, 16, 17, 40}) {
+    SCOPED_TRACE(count);
+    VeltTag tag("x");
+    for (int i = 0; i < count; ++i) tag.SetAttribute(name_of(i), "first");
+    for (int i = 0; i < count; i += 2) tag.SetAttribute(name_of(i), "last");
+    tag.SetBareAttribute("a0");
+    std::vector<std::string> names, values;
+    ASSERT_EQ(tag.GetAttributes(names, values), static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      EXPECT_EQ(names[static_cast<std::size_t>(i)], name_of(i));
+      EXPECT_TRUE(tag.HasAttribute(name_of(i)));
+      EXPECT_EQ(tag.GetAttribute(name_of(i)), i == 0 ? "" : i % 2 == 0 ? "last" : "first");
+    }
+    EXPECT_FALSE(tag.HasAttribute(name_of(count)));
+    EXPECT_EQ(tag.GetText().substr(0, 6), count > 1 ? "<x a0 " : "<x a0>");
+  }
 }
 
 TEST(VeltTag, SlashBeforeCloseMakesTheTagEmpty) {
