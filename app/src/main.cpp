@@ -15,6 +15,7 @@
 #include "main_frame.h"
 #include "pelo98_app.h"
 #include "screenshot_tour.h"
+#include "web_engine_warmup.h"
 
 namespace {
 
@@ -80,6 +81,8 @@ int main(int argc, char** argv) {
 
   koru::app::CPELO98App theApp;
   if (!theApp.InitInstance()) return 1;
+
+  koru::app::WarmUpWebEngine(theApp.GetMainFrame());
 
   int exitCode = 0;
   if (touring) {

@@ -16,6 +16,7 @@
 #include <QWebEngineView>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -31,6 +32,7 @@
 #include "pelo98_app.h"
 #include "pelo98_view.h"
 #include "results_view.h"
+#include "web_engine_warmup.h"
 
 namespace {
 
@@ -134,6 +136,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   CMainFrame* frame = app.GetMainFrame();
+  if (!std::getenv("KORU98_NO_WARMUP")) WarmUpWebEngine(frame);  // as the program does
   if (!WaitPainted(frame->GetFirstView())) {
     std::fprintf(stderr, "the opening view was never painted\n");
     return 1;
