@@ -137,6 +137,9 @@ Vocabulary Vocabulary::build(const Corpus& corpus, std::size_t record_limit,
   std::size_t occurrences = 0;
   for (const Text& text : corpus.texts) occurrences += text.words.size();
   v.occurrence_words_.reserve(occurrences);
+  // Mostly one posting an occurrence at most: reserved, not grown by copying
+  // (pages never written are never taken).
+  postings.reserve(occurrences);
   v.text_starts_.reserve(corpus.texts.size() + 1);
   for (std::uint32_t t = 1; t <= corpus.text_count(); ++t) {
     v.text_starts_.push_back(v.occurrence_words_.size());
@@ -197,8 +200,9 @@ Vocabulary Vocabulary::build(const Corpus& corpus, std::size_t record_limit,
     w.hash = velt::word_hash(w.form);
     const auto b = grouped.begin() + static_cast<std::ptrdiff_t>(start[id]);
     const auto e = grouped.begin() + static_cast<std::ptrdiff_t>(start[id + 1]);
-    // Field order, texts ascending within each field.
-    std::stable_sort(b, e, [](const auto& x, const auto& y) { return x.first < y.first; });
+    // Field order, texts ascending within each field (mostly one field).
+    const auto by_field = [](const auto& x, const auto& y) { return x.first < y.first; };
+    if (!std::is_sorted(b, e, by_field)) std::stable_sort(b, e, by_field);
     for (auto i = b; i != e;) {
       auto j = i;
       while (j != e && j->first == i->first) ++j;
