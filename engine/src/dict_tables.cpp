@@ -6,6 +6,7 @@
 #include "coding.h"
 #include "definition.h"
 #include "files.h"
+#include "word_blocks.h"
 
 namespace velt {
 namespace {
@@ -57,7 +58,10 @@ bool dict_load_tables() {
   return g_tables.loaded;
 }
 
-void dict_unload_tables() { g_tables = Tables{}; }
+void dict_unload_tables() {
+  g_tables = Tables{};
+  word_blocks_forget();  // what was read of the word list goes with its tables
+}
 
 const TableRow* dict_table_row(WordSection section, std::size_t length) {
   if (!g_tables.loaded || length == 0) return nullptr;

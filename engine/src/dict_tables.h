@@ -37,7 +37,8 @@ using TableRow = std::array<std::uint32_t, kTableEntries>;
 // first time); true when both tables are held. A failed load leaves them
 // unusable and is tried again at the next call.
 bool dict_load_tables();
-// Forgets the tables and the slot numbering (a new start-up).
+// Forgets the tables and the slot numbering (a new start-up), and with
+// them what was kept of the word list (word_blocks.h).
 void dict_unload_tables();
 
 // Row of LENGTH (1-based) in SECTION; nullptr when the tables are not loaded

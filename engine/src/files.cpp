@@ -274,6 +274,20 @@ std::int64_t file_read(int fd, void* buffer, std::size_t n) {
   return static_cast<std::int64_t>(got);
 }
 
+std::int64_t file_read_at(int fd, std::int64_t position, void* buffer, std::size_t n) {
+  if (position < 0) return -1;
+  auto* out = static_cast<unsigned char*>(buffer);
+  std::size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::pread(fd, out + got, n - got, static_cast<off_t>(position) + static_cast<off_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return got > 0 ? static_cast<std::int64_t>(got) : -1;
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  return static_cast<std::int64_t>(got);
+}
+
 bool file_seek(int fd, std::int64_t position) {
   return position >= 0 && ::lseek(fd, static_cast<off_t>(position), SEEK_SET) == position;
 }

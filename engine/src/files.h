@@ -86,5 +86,8 @@ int open_component_count();
 std::int64_t file_length(int fd);                         // -1 on error
 std::int64_t file_read(int fd, void* buffer, std::size_t n);  // bytes read, -1 on error
 bool file_seek(int fd, std::int64_t position);
+// Reads up to N bytes at POSITION without moving the file position: one
+// call where a seek and a read would take two.
+std::int64_t file_read_at(int fd, std::int64_t position, void* buffer, std::size_t n);
 
 }  // namespace velt

@@ -23,19 +23,18 @@ constexpr std::uint8_t kHeadSkip8 = 254;
 constexpr std::uint8_t kHeadSkip16 = 255;
 constexpr std::uint32_t kFieldBits = 0x7F0000;
 
-// Reads one entry of SOURCE: either positions (SKIP 0) or a skip of SKIP
-// texts. False for damaged or missing data.
-bool read_raw_entry(EntrySource& source, std::vector<std::uint16_t>& positions,
-                    std::uint32_t& skip) {
+// Reads the head of one entry of SOURCE: COUNT positions follow (SKIP 0),
+// or SKIP texts are passed over. False for damaged or missing data.
+bool read_head(EntrySource& source, std::uint32_t& count, std::uint32_t& skip) {
   unsigned char b[3];
   if (!source.read(b, 1)) return false;
-  std::uint32_t count = 0;
+  count = 0;
   skip = 0;
   switch (b[0]) {
     case kHeadLongCount:
       if (!source.read(b, 2)) return false;
       count = decode_u16(b);
-      break;
+      return true;
     case kHeadSkipOne:
       skip = 1;
       return true;
@@ -55,8 +54,13 @@ bool read_raw_entry(EntrySource& source, std::vector<std::uint16_t>& positions,
       return skip != 0;
     default:
       count = b[0];
-      break;
+      return true;
   }
+}
+
+// Reads the COUNT positions after an entry's head, ascending.
+bool read_positions(EntrySource& source, std::uint32_t count,
+                    std::vector<std::uint16_t>& positions) {
   positions.clear();
   // One buffer for every entry: an entry holds at most 65535 positions.
   static std::vector<unsigned char> bytes;
@@ -67,6 +71,15 @@ bool read_raw_entry(EntrySource& source, std::vector<std::uint16_t>& positions,
   if (!std::is_sorted(positions.begin(), positions.end()))
     std::sort(positions.begin(), positions.end());
   return true;
+}
+
+// Reads one entry of SOURCE: either positions (SKIP 0) or a skip of SKIP
+// texts. False for damaged or missing data.
+bool read_raw_entry(EntrySource& source, std::vector<std::uint16_t>& positions,
+                    std::uint32_t& skip) {
+  std::uint32_t count = 0;
+  if (!read_head(source, count, skip)) return false;
+  return skip != 0 || read_positions(source, count, positions);
 }
 
 // Ascending union of two ascending position lists, without repeats.
@@ -84,19 +97,17 @@ std::vector<std::uint16_t> union_of(const std::vector<std::uint16_t>& a,
 ComponentFile::ComponentFile(int component)
     : fd_(component_open(component_key(component, kLocalCopyFlag))) {}
 
-ComponentFile::~ComponentFile() {
-  if (fd_ >= 0) component_close(fd_);
-}
-
 FileWindow::FileWindow(int fd, std::uint64_t start, std::uint64_t size, std::size_t window)
-    : fd_(fd), next_(start), end_(start + size), buffer_(window) {}
+    : fd_(fd), next_(start), end_(start + size),
+      buffer_(static_cast<std::size_t>(std::min<std::uint64_t>(window, size))) {}
 
 bool FileWindow::fill() {
-  if (next_ >= end_ || fd_ < 0) return false;
+  if (next_ >= end_ || fd_ < 0 || buffer_.empty()) return false;
   const std::size_t want =
       static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), end_ - next_));
-  if (!file_seek(fd_, static_cast<std::int64_t>(next_))) return false;
-  const std::int64_t got = file_read(fd_, buffer_.data(), want);
+  held_from_ = next_;
+  length_ = pos_ = 0;
+  const std::int64_t got = file_read_at(fd_, static_cast<std::int64_t>(next_), buffer_.data(), want);
   if (got <= 0) {
     end_ = next_;  // the file ends before the data does
     return false;
@@ -133,18 +144,34 @@ bool FileWindow::skip(std::uint64_t n) {
   return true;
 }
 
+void FileWindow::restart(std::uint64_t start, std::uint64_t size) {
+  end_ = start + size;
+  const std::uint64_t held_end = held_from_ + length_;
+  if (start >= held_from_ && start < held_end && held_end <= end_) {
+    pos_ = static_cast<std::size_t>(start - held_from_);
+    next_ = held_end;
+  } else {
+    next_ = start;
+    pos_ = length_ = 0;
+  }
+}
+
 StreamSource::StreamSource(SpillStream* s) : stream_(s), ok_(stream_rewind(s, 1)) {}
 
 bool StreamSource::read(void* out, std::size_t n) {
   return ok_ && stream_read(stream_, out, static_cast<std::uint32_t>(n)) == n;
 }
 
+bool StreamSource::skip(std::size_t n) {
+  return ok_ && stream_skip(stream_, static_cast<std::uint32_t>(n)) == n;
+}
+
 AddressIndex::AddressIndex(int address_fd, int location_fd) : fd_(address_fd) {
   if (address_fd < 0 || location_fd < 0) return;
   const std::int64_t location_size = file_length(location_fd);
   unsigned char table[kAddressTableBytes];
-  if (location_size < 0 || !file_seek(address_fd, 0) ||
-      file_read(address_fd, table, sizeof table) != static_cast<std::int64_t>(sizeof table))
+  if (location_size < 0 ||
+      file_read_at(address_fd, 0, table, sizeof table) != static_cast<std::int64_t>(sizeof table))
     return;
   location_size_ = static_cast<std::uint64_t>(location_size);
   for (std::size_t h = 0; h <= kAddressHashes; ++h) offsets_[h] = decode_u32(table + 4 * h);
@@ -198,9 +225,9 @@ OccurrenceCursor::OccurrenceCursor(std::unique_ptr<EntrySource> source, Bitmap* 
 
 OccurrenceCursor::~OccurrenceCursor() { bitmap_free(texts_); }
 
-bool OccurrenceCursor::read_entry() {
-  std::uint32_t skip = 0;
-  if (!read_raw_entry(*source_, positions_, skip)) return false;
+bool OccurrenceCursor::read_entry(std::uint32_t target) {
+  std::uint32_t count = 0, skip = 0;
+  if (!read_head(*source_, count, skip)) return false;
   const std::uint32_t steps = skip == 0 ? 1 : skip;
   for (std::uint32_t i = 0; i < steps; ++i) {
     if (remaining_ <= 0) return false;
@@ -210,7 +237,11 @@ bool OccurrenceCursor::read_entry() {
     --remaining_;
   }
   has_positions_ = skip == 0;
-  return true;
+  if (skip != 0) return true;
+  // Only the entry the seek stops at (the text sought or the first one past
+  // it, which a later seek may ask for) needs its positions decoded.
+  if (current_ >= target) return read_positions(*source_, count, positions_);
+  return source_->skip(2 * static_cast<std::size_t>(count));
 }
 
 OccurrenceCursor::Seek OccurrenceCursor::seek(std::uint32_t t) {
@@ -219,7 +250,7 @@ OccurrenceCursor::Seek OccurrenceCursor::seek(std::uint32_t t) {
       current_ = UINT32_MAX;  // every entry read: no later text here
       break;
     }
-    if (!read_entry()) broken_ = true;
+    if (!read_entry(t)) broken_ = true;
   }
   if (broken_) return Seek::kBroken;
   return current_ == t && has_positions_ ? Seek::kFound : Seek::kNotHere;

@@ -20,20 +20,20 @@
 
 namespace velt {
 
-constexpr std::size_t kOccurrenceWindow = 6144;
+// A word's occurrence data is read through a window of this size (or of
+// the data's size when smaller): large enough that a frequent word's data
+// comes in a few reads.
+constexpr std::size_t kOccurrenceWindow = 65536;
 constexpr std::size_t kAddressWindow = 12288;
 constexpr std::size_t kAddressHashes = 257;
 constexpr std::size_t kAddressTableBytes = 4 * (kAddressHashes + 1);
 constexpr std::size_t kAddressRecordSize = 6;
 
-// A component file opened for the length of a scope; the positional files
-// are opened with the local-copy flag.
+// A positional file (opened with the local-copy flag). It stays open in
+// the file layer's table, which finds it again for the next search.
 class ComponentFile {
  public:
   explicit ComponentFile(int component);
-  ~ComponentFile();
-  ComponentFile(const ComponentFile&) = delete;
-  ComponentFile& operator=(const ComponentFile&) = delete;
   int fd() const { return fd_; }
   bool ok() const { return fd_ >= 0; }
 
@@ -42,19 +42,23 @@ class ComponentFile {
 };
 
 // Sequential reads of the bytes [start, start + size) of a file through a
-// buffer of a fixed size, refilled in place.
+// buffer of at most WINDOW bytes, refilled in place.
 class FileWindow {
  public:
   FileWindow(int fd, std::uint64_t start, std::uint64_t size, std::size_t window);
   // False, and nothing more to read, when the bytes are not all there.
   bool read(void* out, std::size_t n);
   bool skip(std::uint64_t n);
+  // Reads from START on again, up to START + SIZE; bytes still held in the
+  // buffer are not read again.
+  void restart(std::uint64_t start, std::uint64_t size);
 
  private:
   bool fill();
   int fd_;
   std::uint64_t next_;  // file position of the next refill
   std::uint64_t end_;
+  std::uint64_t held_from_ = 0;  // file position of the buffer's first byte
   std::vector<unsigned char> buffer_;
   std::size_t pos_ = 0, length_ = 0;
 };
@@ -64,6 +68,7 @@ class EntrySource {
  public:
   virtual ~EntrySource() = default;
   virtual bool read(void* out, std::size_t n) = 0;
+  virtual bool skip(std::size_t n) = 0;
 };
 
 class WindowSource : public EntrySource {
@@ -71,6 +76,7 @@ class WindowSource : public EntrySource {
   WindowSource(int fd, std::uint64_t start, std::uint64_t size)
       : window_(fd, start, size, kOccurrenceWindow) {}
   bool read(void* out, std::size_t n) override { return window_.read(out, n); }
+  bool skip(std::size_t n) override { return window_.skip(n); }
 
  private:
   FileWindow window_;
@@ -81,6 +87,7 @@ class StreamSource : public EntrySource {
  public:
   explicit StreamSource(SpillStream* s);
   bool read(void* out, std::size_t n) override;
+  bool skip(std::size_t n) override;
 
  private:
   SpillStream* stream_;
@@ -122,13 +129,14 @@ class OccurrenceCursor {
 
   // Moves on to text T: kFound when T has positions (positions() holds
   // them, ascending); kNotHere when T has none or was passed; kBroken when
-  // the data is damaged (no later text can be trusted).
+  // the data is damaged (no later text can be trusted). The positions of
+  // the texts passed over are skipped, not decoded.
   Seek seek(std::uint32_t t);
   const std::vector<std::uint16_t>& positions() const { return positions_; }
   Bitmap* texts() const { return texts_; }
 
  private:
-  bool read_entry();
+  bool read_entry(std::uint32_t target);
   std::unique_ptr<EntrySource> source_;
   Bitmap* texts_;
   std::int64_t remaining_;

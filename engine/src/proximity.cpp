@@ -18,7 +18,7 @@ namespace velt {
 namespace {
 
 constexpr std::size_t kUnitHeadBytes = 16384;
-constexpr std::size_t kUnitWindow = 2048;
+constexpr std::size_t kUnitWindow = 16384;
 constexpr std::uint32_t kGroupTexts = 32;
 constexpr std::uint32_t kProgressGroups = 16;
 constexpr std::uint32_t kMaxUnitLimit = 64;
@@ -40,7 +40,10 @@ bool in_field(std::uint8_t unit_field, std::uint8_t test_field) {
   return also != nullptr && ((*also)[test_field / 8] >> (test_field % 8) & 1) != 0;
 }
 
-// The unit head table and data file of one unit.
+// The unit head table and data file of one unit. Texts are asked for in
+// ascending order, so the reader goes on from where the last text ended
+// when the next one lies ahead in the same group, and starts at the group
+// otherwise.
 class UnitFile {
  public:
   explicit UnitFile(std::uint32_t unit)
@@ -48,20 +51,19 @@ class UnitFile {
         data_(unit == kUnitParagraph ? kCompParag : kCompSentence) {
     if (!head_.ok() || !data_.ok()) return;
     table_.resize(kUnitHeadBytes);
-    const std::int64_t got = file_seek(head_.fd(), 0)
-                                 ? file_read(head_.fd(), table_.data(), table_.size())
-                                 : -1;
+    const std::int64_t got = file_read_at(head_.fd(), 0, table_.data(), table_.size());
     const std::int64_t size = file_length(data_.fd());
     if (got < 0 || size < 0) return;
     table_.resize(static_cast<std::size_t>(got));
     data_size_ = static_cast<std::uint64_t>(size);
+    in_ = std::make_unique<FileWindow>(data_.fd(), 0, data_size_, kUnitWindow);
     ok_ = true;
   }
 
   bool ok() const { return ok_; }
 
   // The unit data of text T; false when it cannot be read whole.
-  bool units_of(std::uint32_t t, std::vector<unsigned char>& out) const {
+  bool units_of(std::uint32_t t, std::vector<unsigned char>& out) {
     const std::uint32_t group = t / kGroupTexts;
     std::uint64_t start = 0;
     std::uint32_t first = 1;
@@ -72,21 +74,28 @@ class UnitFile {
       first = group * kGroupTexts;
     }
     if (t == 0 || start > data_size_) return false;
-    FileWindow in(data_.fd(), start, data_size_ - start, kUnitWindow);
-    for (std::uint32_t k = first; k <= t; ++k) {
+    if (next_text_ < first || next_text_ > t) {
+      in_->restart(start, data_size_ - start);
+      next_text_ = first;
+    }
+    const std::uint32_t from = next_text_;
+    next_text_ = 0;  // until this read succeeds, the next one starts at its group
+    for (std::uint32_t k = from; k <= t; ++k) {
       unsigned char b[2];
-      if (!in.read(b, 1)) return false;
+      if (!in_->read(b, 1)) return false;
       std::uint32_t length = b[0];
       if (length == 0) {
-        if (!in.read(b, 2)) return false;
+        if (!in_->read(b, 2)) return false;
         length = decode_u16(b);
         if (length == 0) return false;
       }
       if (k < t) {
-        if (!in.skip(length)) return false;
+        if (!in_->skip(length)) return false;
       } else {
         out.resize(length);
-        return in.read(out.data(), length);
+        if (!in_->read(out.data(), length)) return false;
+        next_text_ = t + 1;
+        return true;
       }
     }
     return false;
@@ -96,6 +105,8 @@ class UnitFile {
   ComponentFile head_, data_;
   std::vector<unsigned char> table_;
   std::uint64_t data_size_ = 0;
+  std::unique_ptr<FileWindow> in_;
+  std::uint32_t next_text_ = 0;  // the text the reader stands at; 0: none
   bool ok_ = false;
 };
 
@@ -249,14 +260,12 @@ bool positions_pass(const std::vector<std::uint16_t>& first,
   };
   // For each position, the closest earlier position of the other side is
   // the best partner: both the word distance and the unit count grow with
-  // the gap.
-  auto unit_of = [&](std::uint32_t p) {
-    const auto it = std::upper_bound(units.begin(), units.end(), p,
-                                     [](std::uint32_t v, const TextUnit& u) { return v < u.end; });
-    return it == units.end() ? units.size() - 1 : static_cast<std::size_t>(it - units.begin());
-  };
-  auto near = [&](const Seen& lower, std::uint32_t p, std::size_t u) {
-    return lower.any && p - lower.pos <= limits.words && u - lower.unit <= limits.units;
+  // the gap. Positions come in ascending order, so their unit is found by
+  // walking the units along with them (the last unit has no end).
+  std::size_t u = 0;
+  bool unit_in_field = in_field(units[0].field, field);
+  auto near = [&](const Seen& lower, std::uint32_t p, std::size_t unit) {
+    return lower.any && p - lower.pos <= limits.words && unit - lower.unit <= limits.units;
   };
   Seen last_first, last_second;
   std::size_t i = 0, j = 0;
@@ -267,8 +276,11 @@ bool positions_pass(const std::vector<std::uint16_t>& first,
         j == second.size() ||
         (i < first.size() && (limits.ordered ? first[i] < second[j] : first[i] <= second[j]));
     const std::uint32_t p = take_first ? first[i++] : second[j++];
-    const std::size_t u = unit_of(p);
-    if (!in_field(units[u].field, field)) continue;
+    if (units[u].end <= p) {
+      while (u + 1 < units.size() && units[u].end <= p) ++u;
+      unit_in_field = in_field(units[u].field, field);
+    }
+    if (!unit_in_field) continue;
     if (take_first) {
       if (!limits.ordered && near(last_second, p, u)) return true;
       last_first = {true, p, u};

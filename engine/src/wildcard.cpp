@@ -15,6 +15,7 @@
 #include "files.h"
 #include "handles.h"
 #include "report.h"
+#include "word_blocks.h"
 
 namespace velt {
 namespace {
@@ -22,21 +23,6 @@ namespace {
 constexpr std::size_t kSelectionCacheSize = 10;
 
 bool is_wild(char c) { return c == '*' || c == '?' || c == '!'; }
-
-// Closes a component file at the end of a scope.
-class OpenComponent {
- public:
-  explicit OpenComponent(int index) : fd_(component_open(component_key(index, 0))) {}
-  ~OpenComponent() {
-    if (fd_ >= 0) component_close(fd_);
-  }
-  OpenComponent(const OpenComponent&) = delete;
-  OpenComponent& operator=(const OpenComponent&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // A remembered choice: the words shown for a pattern and field, and which
 // of them were selected. It is applied by word, so that a list that differs
@@ -82,14 +68,19 @@ bool anchor_fits(std::string_view record, const PatternSummary& s, AnchorRange r
 
 class Scan {
  public:
-  Scan(const QueryNode& node, std::string pattern)
+  // HELD: the word list in memory; without it the blocks are read from FD.
+  Scan(const QueryNode& node, std::string pattern, const HeldWordList* held, int fd)
       : pattern_(std::move(pattern)), summary_(pattern_summary(pattern_)),
-        slot_(wildcard_slot(node.field)), slots_(wildcard_slot_count()) {}
+        slot_(wildcard_slot(node.field)), slots_(wildcard_slot_count()), held_(held), fd_(fd) {}
 
   // Scans every length the pattern allows, up to the word limit.
-  void run(int fd) {
+  void run() {
+    if (held_ != nullptr && pattern_.size() >= 2 && !is_wild(pattern_[0]) && !is_wild(pattern_[1])) {
+      run_by_start();
+      return;
+    }
     for (std::size_t length = summary_.least; length <= summary_.greatest; ++length)
-      if (!scan_length(fd, length)) return;
+      if (!scan_length(length)) return;
   }
 
   std::vector<Candidate>& candidates() { return candidates_; }
@@ -97,30 +88,90 @@ class Scan {
   bool broken() const { return broken_; }
 
  private:
+  // Where the scan of LENGTH starts: the bucket of the pattern's greatest
+  // literal. Empty when the length has no records to scan.
+  struct LengthStart {
+    const TableRow* row = nullptr;
+    std::size_t per_block = 0;
+    std::uint64_t first_block = 0, section_end = 0, pos = 0;
+  };
+  LengthStart length_start(std::size_t length) const {
+    LengthStart s;
+    s.row = dict_table_row(WordSection::kWildcard, length);
+    s.per_block = records_per_block(WordSection::kWildcard, length, slots_);
+    if (s.row == nullptr || s.per_block == 0) return {};
+    s.first_block = (*s.row)[0] / kWordBlockSize;
+    s.section_end = dict_next_section_start((*s.row)[0]);
+    s.pos = (*s.row)[summary_.greatest_char - 97];
+    if (s.pos >= s.section_end || s.pos / kWordBlockSize < s.first_block) return {};
+    return s;
+  }
+
+  std::span<const unsigned char> block_bytes(std::uint64_t block) {
+    const std::uint64_t at = block * kWordBlockSize;
+    if (held_ != nullptr) {
+      if (at >= held_->words.size()) return {};
+      return held_->words.subspan(
+          static_cast<std::size_t>(at),
+          static_cast<std::size_t>(std::min<std::uint64_t>(kWordBlockSize, held_->words.size() - at)));
+    }
+    const std::int64_t got = file_read_at(fd_, static_cast<std::int64_t>(at), buffer_.data(), buffer_.size());
+    if (got <= 0) return {};
+    return {buffer_.data(), static_cast<std::size_t>(got)};
+  }
+
+  // A pattern that starts with two literal characters: only the records that
+  // start with them are looked at, in the order of the scan (by length, then
+  // position), from where the scan of their length starts. This takes the
+  // same words as the scan, and the same first ones at the word limit.
+  void run_by_start() {
+    if (break_requested()) {  // asked once, as a scan asks after each block
+      broken_ = true;
+      return;
+    }
+    std::size_t length = 0;
+    LengthStart start;
+    std::uint64_t first_record = 0;  // the first record number the scan reaches
+    for (const WildcardRecord& r : records_starting(*held_, static_cast<unsigned char>(pattern_[0]),
+                                                    static_cast<unsigned char>(pattern_[1]))) {
+      if (r.length < summary_.least || r.length > summary_.greatest) continue;
+      if (r.length != length) {
+        length = r.length;
+        start = length_start(length);
+        if (start.row != nullptr)
+          first_record = (start.pos / kWordBlockSize - start.first_block) * start.per_block +
+                         (start.pos % kWordBlockSize) / length;
+      }
+      if (start.row == nullptr || r.number < first_record) continue;
+      const std::uint64_t block = start.first_block + r.number / start.per_block;
+      const std::size_t index = r.number % start.per_block;
+      WordBlock records(block_bytes(block), WordSection::kWildcard, length, slots_);
+      const std::string_view record = records.record(index);
+      if (record.size() != length || !wild_match(record, pattern_) || !records.has_slot(index, slot_))
+        continue;
+      if (!add(record, (*start.row)[kTreenosEntry] + 2 * std::uint64_t{r.number})) return;
+    }
+  }
+
   // False when the scan must end: the word limit was reached or a break
   // was requested.
-  bool scan_length(int fd, std::size_t length) {
-    const TableRow* row = dict_table_row(WordSection::kWildcard, length);
-    const std::size_t per_block = records_per_block(WordSection::kWildcard, length, slots_);
-    if (row == nullptr || per_block == 0) return true;
-    const std::uint64_t first_block = (*row)[0] / kWordBlockSize;
-    const std::uint64_t section_end = dict_next_section_start((*row)[0]);
+  bool scan_length(std::size_t length) {
+    const LengthStart start = length_start(length);
+    if (start.row == nullptr) return true;
+    const TableRow& row = *start.row;
     const bool anchored = !summary_.anchor.empty();
     const AnchorRange range = anchor_range(summary_, length);
     if (anchored && range.empty()) return true;
-    std::uint64_t pos = (*row)[summary_.greatest_char - 97];
-    std::array<unsigned char, kWordBlockSize> bytes;
-    while (pos < section_end && pos / kWordBlockSize >= first_block) {
+    std::uint64_t pos = start.pos;
+    while (pos < start.section_end && pos / kWordBlockSize >= start.first_block) {
       const std::uint64_t block = pos / kWordBlockSize;
-      if (!file_seek(fd, static_cast<std::int64_t>(block * kWordBlockSize))) return true;
-      const std::int64_t got = file_read(fd, bytes.data(), bytes.size());
+      const std::span<const unsigned char> bytes = block_bytes(block);
       if (break_requested()) {
         broken_ = true;
         return false;
       }
-      if (got <= 0) return true;
-      WordBlock records({bytes.data(), static_cast<std::size_t>(got)}, WordSection::kWildcard,
-                        length, slots_);
+      if (bytes.empty()) return true;
+      WordBlock records(bytes, WordSection::kWildcard, length, slots_);
       std::string_view last;
       bool ended = false;
       for (std::size_t i = (pos % kWordBlockSize) / length; i < records.capacity(); ++i) {
@@ -132,7 +183,7 @@ class Scan {
         last = record;
         if (anchored && !anchor_fits(record, summary_, range)) continue;
         if (!wild_match(record, pattern_) || !records.has_slot(i, slot_)) continue;
-        if (!add(record, (*row)[kTreenosEntry] + 2 * ((block - first_block) * per_block + i)))
+        if (!add(record, row[kTreenosEntry] + 2 * ((block - start.first_block) * start.per_block + i)))
           return false;
       }
       if (ended) return true;
@@ -144,9 +195,9 @@ class Scan {
       if (anchored && summary_.literals_in_range && !last.empty() &&
           word_least_char(last) > summary_.least_char) {
         std::size_t k = 0;
-        while (k < kTreenosEntry && (*row)[k] < next) ++k;
+        while (k < kTreenosEntry && row[k] < next) ++k;
         if (k == kTreenosEntry) return true;
-        pos = (*row)[k];
+        pos = row[k];
       } else {
         pos = next;
       }
@@ -162,6 +213,7 @@ class Scan {
     }
     candidates_.push_back({treenos_position, word_hash(record)});
     std::string s;
+    s.reserve(record.size() + 2);
     s += static_cast<char>(kMarkSelected);
     s += ' ';
     s += record;
@@ -173,6 +225,9 @@ class Scan {
   PatternSummary summary_;
   std::uint16_t slot_;
   std::size_t slots_;
+  const HeldWordList* held_;
+  int fd_;
+  std::array<unsigned char, kWordBlockSize> buffer_{};
   std::vector<Candidate> candidates_;
   std::vector<std::string> strings_;
   bool full_ = false;
@@ -182,15 +237,11 @@ class Scan {
 std::vector<std::uint32_t> word_numbers(const std::vector<Candidate>& candidates,
                                         const std::vector<std::string>& strings) {
   std::vector<std::uint32_t> ids;
-  OpenComponent treenos(kCompTreeNos);
-  if (treenos.fd() < 0) return ids;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     if (static_cast<unsigned char>(strings[i][0]) != kMarkSelected) continue;
-    unsigned char b[2];
-    if (!file_seek(treenos.fd(), static_cast<std::int64_t>(candidates[i].treenos_position)) ||
-        file_read(treenos.fd(), b, 2) != 2)
-      continue;
-    const std::uint32_t id = word_identifier(candidates[i].hash, 0, decode_u16(b));
+    const std::optional<std::uint16_t> number = word_number_at(candidates[i].treenos_position);
+    if (!number) continue;
+    const std::uint32_t id = word_identifier(candidates[i].hash, 0, *number);
     if (id != 0) ids.push_back(id);
   }
   return ids;
@@ -240,13 +291,38 @@ PatternSummary pattern_summary(std::string_view pattern) {
 }
 
 bool wild_match(std::string_view record, std::string_view pattern) {
-  // The record positions each prefix of the pattern can reach.
-  std::vector<char> reach(record.size() + 1, 0), next(record.size() + 1, 0);
+  // The record positions each prefix of the pattern can reach: bit j for
+  // position j, in one word for records of up to 63 bytes (every record of
+  // the wildcard section) and in a vector beyond.
+  const std::size_t n = record.size();
+  if (n < 64) {
+    const std::uint64_t all = (std::uint64_t{2} << n) - 1;  // positions 0 .. n
+    std::uint64_t reach = 1;
+    for (char c : pattern) {
+      std::uint64_t next = 0;
+      if (c == '*') {
+        next = all & ~((reach & (~reach + 1)) - 1);  // the first reached position on
+      } else if (c == '!') {
+        next = (reach | reach << 1) & all;
+      } else if (c == '?') {
+        next = (reach << 1) & all;
+      } else {
+        std::uint64_t same = 0;
+        for (std::size_t j = 0; j < n; ++j)
+          if (record[j] == c) same |= std::uint64_t{1} << j;
+        next = (reach & same) << 1;
+      }
+      if (next == 0) return false;
+      reach = next;
+    }
+    return ((reach >> n) & 1) != 0;
+  }
+  std::vector<char> reach(n + 1, 0), next(n + 1, 0);
   reach[0] = 1;
   for (char c : pattern) {
     std::fill(next.begin(), next.end(), 0);
     bool any = false;
-    for (std::size_t j = 0; j <= record.size(); ++j) {
+    for (std::size_t j = 0; j <= n; ++j) {
       if (!reach[j]) continue;
       if (c == '*') {
         std::fill(next.begin() + static_cast<std::ptrdiff_t>(j), next.end(), 1);
@@ -254,13 +330,13 @@ bool wild_match(std::string_view record, std::string_view pattern) {
         break;
       }
       if (c == '!') next[j] = 1, any = true;
-      if (j == record.size()) continue;
+      if (j == n) continue;
       if (c == '!' || c == '?' || record[j] == c) next[j + 1] = 1, any = true;
     }
     if (!any) return false;
     reach.swap(next);
   }
-  return reach[record.size()] != 0;
+  return reach[n] != 0;
 }
 
 std::vector<std::uint32_t> wild_scan(const QueryNode& node) {
@@ -269,12 +345,13 @@ std::vector<std::uint32_t> wild_scan(const QueryNode& node) {
   const std::string pattern = node_text(node);
   const PatternSummary summary = pattern_summary(pattern);
   if (pattern.empty() || summary.greatest < summary.least) return {};
-  Scan scan(node, pattern);
-  {
-    OpenComponent words(kCompWords);
-    if (words.fd() < 0) return {};
-    scan.run(words.fd());
-  }
+  // The list is held whole for scans; a list too large to hold is read
+  // block by block from the file, which then stays open like the others.
+  const HeldWordList* held = word_list_held();
+  const int fd = held == nullptr ? component_open(component_key(kCompWords, 0)) : -1;
+  if (held == nullptr && fd < 0) return {};
+  Scan scan(node, pattern, held, fd);
+  scan.run();
   if (scan.broken()) return {};
   if (scan.candidates().empty()) return {};
   wild_select(pattern, scan.strings(), node.field);

@@ -233,15 +233,25 @@ TEST_F(WordListTest, MissingOrMisSizedFilesFindNothingAndTablesAreRetried) {
   write_component("TABLES", tables);  // the next lookup loads it
   EXPECT_EQ(id_of("cat", 11), word_find("cat"));
 
+  // The word list files stay open and what was read of them is kept while
+  // the tables are loaded: a changed file counts from the next start on.
+  auto start_again = [] {
+    files_set_location(g_root->str() + "/base/");
+    dict_unload_tables();
+  };
   remove_component("TREENOS");
+  start_again();
   EXPECT_EQ(0u, word_find("cat"));
   write_component("TREENOS", "");  // too short for the word number
+  start_again();
   EXPECT_EQ(0u, word_find("cat"));
   write_component("TREENOS", bytes_.treenos);
   remove_component("WORDS");
+  start_again();
   EXPECT_EQ(0u, word_find("cat"));
   const std::size_t block = (*dict_table_row(WordSection::kWildcard, 3))[0];
   write_component("WORDS", bytes_.words.substr(0, block + 100));  // its block cut short
+  start_again();
   EXPECT_EQ(0u, word_find("cat"));
 }
 

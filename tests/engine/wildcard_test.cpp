@@ -283,6 +283,30 @@ TEST_F(Wildcard, AtMost150WordsAreTaken) {
   EXPECT_EQ(search("*").size(), 150u) << "a lone star scans every length";
 }
 
+TEST_F(Wildcard, LeadingLettersFindWhatTheScanFindsInItsOrder) {
+  // A pattern with two leading literals looks only at the words that start
+  // with them; one with a leading "?" scans every length. Over 208 words of
+  // three lengths and three buckets both must offer the same words in the
+  // same order and keep the same first 150 at the limit.
+  Corpus c;
+  c.name = "LEAD";
+  for (int i = 0; i < 208; ++i) {
+    const std::string word = std::string("wx") + static_cast<char>('a' + i % 26) +
+                             std::string(static_cast<std::size_t>(i % 3), '9') + std::to_string(i / 26);
+    TextBuilder b(c.fields);
+    b.add_text(0, word);
+    c.texts.push_back(b.finish());
+  }
+  open(c, true);
+  for (const char* pattern : {"wx*", "wxa*", "wx?9*"}) {
+    const Texts found = search(pattern);
+    const std::vector<std::string> shown = g_host.seen;
+    EXPECT_EQ(found, search(std::string("?") + (pattern + 1))) << pattern;
+    EXPECT_EQ(g_host.seen, shown) << pattern;
+  }
+  EXPECT_EQ(search("wx*").size(), 150u);
+}
+
 TEST_F(Wildcard, DigitWordsAcrossBlocksAreAllFound) {
   // A thousand three-digit words fill more than one word block of their
   // length; a pattern whose literals are digits must read them all.
