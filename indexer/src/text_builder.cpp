@@ -1,5 +1,7 @@
 #include "koru/indexer/text_builder.h"
 
+#include <iterator>
+
 #include "koru/indexer/tokenizer.h"
 
 namespace koru::indexer {
@@ -67,16 +69,33 @@ void TextBuilder::set_date(int year, int month, int day) {
   if (f != velt::kNoField) add_number(f, pack_date(year, month, day));
 }
 
+namespace {
+
+// The elements of BUFFER in a vector of their number, BUFFER left empty with
+// its room: the builder grows its buffers once, for its largest text, and a
+// finished text, held until the whole corpus is written, keeps no slack.
+template <class T>
+std::vector<T> take_exact(std::vector<T>& buffer) {
+  std::vector<T> out(std::make_move_iterator(buffer.begin()), std::make_move_iterator(buffer.end()));
+  buffer.clear();
+  return out;
+}
+
+}  // namespace
+
 Text TextBuilder::finish() {
+  std::vector<Word> words = std::move(text_.words);
+  std::vector<Unit> sentences = std::move(text_.sentences);
+  std::vector<Unit> paragraphs = std::move(text_.paragraphs);
   Text done = std::move(text_);
-  // A finished text is held until the whole corpus is written: it keeps no
-  // large growth slack.
-  auto fit = [](auto& v) {
-    if (v.capacity() - v.size() > v.size() / 8) v.shrink_to_fit();
-  };
-  fit(done.words);
-  fit(done.stored);
+  done.words = take_exact(words);
+  done.sentences = take_exact(sentences);
+  done.paragraphs = take_exact(paragraphs);
+  if (done.stored.capacity() - done.stored.size() > done.stored.size() / 8) done.stored.shrink_to_fit();
   text_ = Text{};
+  text_.words = std::move(words);
+  text_.sentences = std::move(sentences);
+  text_.paragraphs = std::move(paragraphs);
   field_ = -1;
   sentence_open_ = paragraph_open_ = false;
   return done;
