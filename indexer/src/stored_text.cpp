@@ -14,8 +14,9 @@ bool is_control(char c) { return c == '\0' || c == kOpen || c == kClose || c == 
 void StoredText::append(std::string_view markup) {
   const std::size_t at = bytes_.size();
   bytes_ += markup;
-  for (std::size_t i = at; i < bytes_.size(); ++i)
-    if (is_control(bytes_[i])) bytes_[i] = ' ';
+  // Every byte rewritten, without a branch: the loop vectorises.
+  for (auto it = bytes_.begin() + static_cast<std::ptrdiff_t>(at); it != bytes_.end(); ++it)
+    *it = is_control(*it) ? ' ' : *it;
 }
 
 void StoredText::field(int field) {

@@ -10,8 +10,7 @@ namespace koru::indexer {
 std::size_t readable_text_length(std::string_view stored) {
   const std::size_t end = std::min(stored.find('\0'), std::min(stored.size(), kMaxStoredText));
   std::size_t page_start = 0;  // the text start, then each '>' a page may start with
-  for (std::size_t i = 1; i < end; ++i) {
-    if (stored[i] != '>') continue;
+  for (std::size_t i = stored.find('>', 1); i < end; i = stored.find('>', i + 1)) {
     if (i - page_start > kPageCutReach)
       // No cut reaches this '>': end the text where the NUL is still in reach.
       return std::min(end, page_start + kLastPageReach);
