@@ -329,6 +329,32 @@ void bitmap_cut(Bitmap* b, std::uint32_t t) {
   }
 }
 
+std::vector<std::uint32_t> bitmap_members(const Bitmap* b) {
+  std::vector<std::uint32_t> out;
+  if (bitmap_is_special(b)) return out;
+  const std::size_t n = chunk_bytes(b);
+  for (std::size_t i = 0; i < b->chunks.size(); ++i) {
+    ChunkPtr p(b->chunks[i]);
+    if (!p) continue;
+    for (std::size_t j = 0; j < n; j += 8) {
+      // Bit k of the word is bit k % 8 of byte j + k / 8, on any host.
+      std::uint64_t w = 0;
+      const std::size_t take = std::min<std::size_t>(8, n - j);
+      if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&w, p.get() + j, take);
+      } else {
+        for (std::size_t k = 0; k < take; ++k) w |= std::uint64_t{p.get()[j + k]} << (8 * k);
+      }
+      for (; w != 0; w &= w - 1) {
+        const std::uint64_t t = i * std::uint64_t{kChunkBits} + j * 8 +
+                                static_cast<unsigned>(std::countr_zero(w));
+        if (t != 0) out.push_back(static_cast<std::uint32_t>(t));
+      }
+    }
+  }
+  return out;
+}
+
 std::uint32_t bitmap_next(const Bitmap* b, std::uint32_t t) {
   if (bitmap_is_special(b)) return 0;
   std::uint64_t start = std::uint64_t{t} + 1;

@@ -63,6 +63,9 @@ void bitmap_cut(Bitmap* b, std::uint32_t t);
 std::uint32_t bitmap_next(const Bitmap* b, std::uint32_t t);
 std::uint32_t bitmap_prev(const Bitmap* b, std::uint32_t t);
 std::int32_t bitmap_index(Bitmap* b, std::uint32_t t);
+// The members of B from 1 on, ascending, as bitmap_next gives them one by
+// one (none for a special value): for walks that go through most of them.
+std::vector<std::uint32_t> bitmap_members(const Bitmap* b);
 
 // Keeps chunk handle H locked while the object lives (null: no pointer).
 class ChunkPtr {

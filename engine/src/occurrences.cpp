@@ -118,7 +118,7 @@ bool FileWindow::fill() {
   return true;
 }
 
-bool FileWindow::read(void* out, std::size_t n) {
+bool FileWindow::read_across(void* out, std::size_t n) {
   auto* dest = static_cast<unsigned char*>(out);
   while (n > 0) {
     if (pos_ == length_ && !fill()) return false;
@@ -221,21 +221,20 @@ std::vector<OccurrenceSpan> AddressIndex::find(const std::vector<std::uint32_t>&
 }
 
 OccurrenceCursor::OccurrenceCursor(std::unique_ptr<EntrySource> source, Bitmap* texts)
-    : source_(std::move(source)), texts_(texts), remaining_(bitmap_count(texts)) {}
+    : source_(std::move(source)), texts_(texts), members_(bitmap_members(texts)),
+      remaining_(bitmap_count(texts)) {}
 
 OccurrenceCursor::~OccurrenceCursor() { bitmap_free(texts_); }
 
 bool OccurrenceCursor::read_entry(std::uint32_t target) {
   std::uint32_t count = 0, skip = 0;
   if (!read_head(*source_, count, skip)) return false;
+  // The entry is for the next text, or passes over STEPS texts.
   const std::uint32_t steps = skip == 0 ? 1 : skip;
-  for (std::uint32_t i = 0; i < steps; ++i) {
-    if (remaining_ <= 0) return false;
-    const std::uint32_t next = bitmap_next(texts_, current_);
-    if (next == 0) return false;
-    current_ = next;
-    --remaining_;
-  }
+  if (remaining_ < steps || members_.size() - next_ < steps) return false;
+  next_ += steps;
+  remaining_ -= steps;
+  current_ = members_[next_ - 1];
   has_positions_ = skip == 0;
   if (skip != 0) return true;
   // Only the entry the seek stops at (the text sought or the first one past

@@ -47,7 +47,18 @@ class FileWindow {
  public:
   FileWindow(int fd, std::uint64_t start, std::uint64_t size, std::size_t window);
   // False, and nothing more to read, when the bytes are not all there.
-  bool read(void* out, std::size_t n);
+  bool read(void* out, std::size_t n) {
+    // Entries are read a few bytes at a time: those the buffer holds are
+    // copied here, without a call.
+    if (n <= length_ - pos_) {
+      const unsigned char* from = buffer_.data() + pos_;
+      auto* to = static_cast<unsigned char*>(out);
+      for (std::size_t k = 0; k < n; ++k) to[k] = from[k];
+      pos_ += n;
+      return true;
+    }
+    return read_across(out, n);
+  }
   bool skip(std::uint64_t n);
   // Reads from START on again, up to START + SIZE; bytes still held in the
   // buffer are not read again.
@@ -55,6 +66,7 @@ class FileWindow {
 
  private:
   bool fill();
+  bool read_across(void* out, std::size_t n);
   int fd_;
   std::uint64_t next_;  // file position of the next refill
   std::uint64_t end_;
@@ -139,6 +151,8 @@ class OccurrenceCursor {
   bool read_entry(std::uint32_t target);
   std::unique_ptr<EntrySource> source_;
   Bitmap* texts_;
+  std::vector<std::uint32_t> members_;  // of texts_, walked entry by entry
+  std::size_t next_ = 0;                // the member the next entry is for
   std::int64_t remaining_;
   std::uint32_t current_ = 0;
   bool has_positions_ = false;

@@ -110,6 +110,33 @@ class UnitFile {
   bool ok_ = false;
 };
 
+// Whether some position of FIRST and some of SECOND lie within the word
+// distance, measured as positions_pass measures it but without units or
+// fields: a condition every pair that passes there meets.
+bool words_near(const std::vector<std::uint16_t>& first, const std::vector<std::uint16_t>& second,
+                const ProximityLimits& limits) {
+  if (limits.words == kUnlimited) return true;
+  bool seen_first = false, seen_second = false;
+  std::uint32_t last_first = 0, last_second = 0;
+  std::size_t i = 0, j = 0;
+  while (i < first.size() || j < second.size()) {
+    const bool take_first =
+        j == second.size() ||
+        (i < first.size() && (limits.ordered ? first[i] < second[j] : first[i] <= second[j]));
+    const std::uint32_t p = take_first ? first[i++] : second[j++];
+    if (take_first) {
+      if (!limits.ordered && seen_second && p - last_second <= limits.words) return true;
+      seen_first = true;
+      last_first = p;
+    } else {
+      if (seen_first && p - last_first <= limits.words) return true;
+      seen_second = true;
+      last_second = p;
+    }
+  }
+  return false;
+}
+
 // One side of a test: a word or the list of a wildcard word.
 struct Side {
   explicit Side(const QueryNode& node)
@@ -364,11 +391,12 @@ Bitmap* occurrence_eval(QueryNode& node, const TermList* /*terms*/, bool proximi
       first ? cursor_of(*first, location.fd()) : nullptr;
 
   const std::int32_t total = bitmap_count(candidates);
-  std::int32_t done = 0;
+  const std::vector<std::uint32_t> texts = bitmap_members(candidates);
   std::uint32_t progress_block = 0;
   std::vector<unsigned char> data;
   std::vector<TextUnit> units;
-  for (std::uint32_t t = bitmap_next(candidates, 0); t != 0; t = bitmap_next(candidates, t), ++done) {
+  for (std::size_t done = 0; done < texts.size(); ++done) {
+    const std::uint32_t t = texts[done];
     const std::uint32_t block = t / (kGroupTexts * kProgressGroups);
     if (block != progress_block) {
       progress_block = block;
@@ -379,9 +407,12 @@ Bitmap* occurrence_eval(QueryNode& node, const TermList* /*terms*/, bool proximi
     const OccurrenceCursor::Seek s1 = first_cursor ? first_cursor->seek(t) : s2;
     if (s1 == OccurrenceCursor::Seek::kBroken || s2 == OccurrenceCursor::Seek::kBroken) break;
     if (s1 != OccurrenceCursor::Seek::kFound || s2 != OccurrenceCursor::Seek::kFound) continue;
-    if (!unit_file.units_of(t, data) || !decode_units(data, units)) break;
     const auto& p2 = second_cursor->positions();
     const auto& p1 = first_cursor ? first_cursor->positions() : p2;
+    // Without two positions close enough in words, the units cannot help:
+    // they are read only for texts that pass this first.
+    if (!words_near(p1, p2, limits)) continue;
+    if (!unit_file.units_of(t, data) || !decode_units(data, units)) break;
     if (positions_pass(p1, p2, units, limits, field)) bitmap_set(result, t);
   }
   bitmap_free(candidates);
