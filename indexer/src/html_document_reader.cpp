@@ -180,17 +180,17 @@ class HtmlDocumentReader::Parser : public markup::VeltParseHTMLFile {
     // attributes are not looked up: paths of unclosed elements grow with
     // every tag, and matching them each time would make such documents cost
     // quadratic time.
-    // Without attribute records of this file type no attribute is looked at.
-    const bool shallow = attribute_records_ && OpenTags().Count() < kMaxDepth;
+    // Nor are they without attribute records of this file type.
+    const bool attributes = attribute_records_ && OpenTags().Count() < kMaxDepth;
     // The attribute path includes the tag itself, also for an element that
     // closes at once.
-    const std::string path = shallow ? OpenTagsText() + "<" + markup::AsciiLower(tag.GetName()) + ">" : "";
+    const std::string path = attributes ? OpenTagsText() + "<" + markup::AsciiLower(tag.GetName()) + ">" : "";
     VeltParseHTMLFile::OnStartTag(tag);
     if (OpenTags().Count() <= kMaxDepth) {
       active_ = cached(tag_fields_, OpenTagsText(), [&] { return field_defs_.fields_for_tag(OpenTagsText()); });
       active_.set(0);
     }
-    if (!shallow) return;
+    if (!attributes) return;
     tag.GetAttributes(names_, values_);
     for (std::size_t i = 0; i < names_.size(); ++i) {
       key_.assign(path).append(1, '\0').append(names_[i]);
