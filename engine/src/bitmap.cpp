@@ -103,11 +103,26 @@ Bitmap* absorb_failed(Bitmap* a, Bitmap* b) {
   return kBitmapFailed;
 }
 
+// F combines two words of bits, eight bytes at a time (the byte order is
+// the same on both sides, so any host may load them as it likes).
 template <typename F>
 void combine_bytes(Handle into, Handle from, std::size_t n, F f) {
   ChunkPtr d(into), s(from);
   if (!d || !s) return;
-  for (std::size_t i = 0; i < n; ++i) d.get()[i] = f(d.get()[i], s.get()[i]);
+  unsigned char* to = d.get();
+  const unsigned char* with = s.get();
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, to + i, 8);
+    std::memcpy(&y, with + i, 8);
+    x = f(x, y);
+    std::memcpy(to + i, &x, 8);
+  }
+  for (; i < n; ++i) {
+    const std::uint64_t x = f(std::uint64_t{to[i]}, std::uint64_t{with[i]});
+    to[i] = static_cast<unsigned char>(x);
+  }
 }
 
 Handle copy_chunk(const Bitmap* b, Handle from) {
@@ -202,7 +217,7 @@ Bitmap* bitmap_and(Bitmap* a, Bitmap* b) {
         drop_chunk(a->chunks[i]);
       else
         combine_bytes(a->chunks[i], b->chunks[i], chunk_bytes(a),
-                      [](unsigned char x, unsigned char y) { return x & y; });
+                      [](std::uint64_t x, std::uint64_t y) { return x & y; });
     }
   }
   a->count = 0;
@@ -225,7 +240,7 @@ Bitmap* bitmap_or(Bitmap* a, Bitmap* b) {
       if (hb == 0) continue;
       if (a->chunks[i] != 0) {
         combine_bytes(a->chunks[i], hb, chunk_bytes(a),
-                      [](unsigned char x, unsigned char y) { return x | y; });
+                      [](std::uint64_t x, std::uint64_t y) { return x | y; });
       } else if (b_dies) {
         a->chunks[i] = hb;
         hb = 0;
@@ -252,9 +267,7 @@ Bitmap* bitmap_minus(Bitmap* a, Bitmap* b) {
     for (std::size_t i = 0; i < a->chunks.size(); ++i)
       if (a->chunks[i] != 0 && b->chunks[i] != 0)
         combine_bytes(a->chunks[i], b->chunks[i], chunk_bytes(a),
-                      [](unsigned char x, unsigned char y) {
-                        return static_cast<unsigned char>(x & ~y);
-                      });
+                      [](std::uint64_t x, std::uint64_t y) { return x & ~y; });
   }
   a->count = 0;
   release_second(a, b);

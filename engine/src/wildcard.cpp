@@ -129,27 +129,35 @@ class Scan {
       broken_ = true;
       return;
     }
+    // The literals the pattern starts with: a cheap first test.
+    const std::string_view lead =
+        std::string_view(pattern_).substr(0, std::min(pattern_.find_first_of("*?!"), pattern_.size()));
     std::size_t length = 0;
     LengthStart start;
     std::uint64_t first_record = 0;  // the first record number the scan reaches
-    for (const WildcardRecord& r : records_starting(*held_, static_cast<unsigned char>(pattern_[0]),
-                                                    static_cast<unsigned char>(pattern_[1]))) {
-      if (r.length < summary_.least || r.length > summary_.greatest) continue;
-      if (r.length != length) {
-        length = r.length;
+    for (const std::uint32_t entry : records_starting(*held_, static_cast<unsigned char>(pattern_[0]),
+                                                      static_cast<unsigned char>(pattern_[1]))) {
+      const std::size_t record_length = (entry >> kHeldLengthShift) + 1;
+      const std::uint32_t at = entry & kHeldPositionMask;
+      if (record_length < summary_.least || record_length > summary_.greatest) continue;
+      if (record_length != length) {
+        length = record_length;
         start = length_start(length);
         if (start.row != nullptr)
           first_record = (start.pos / kWordBlockSize - start.first_block) * start.per_block +
                          (start.pos % kWordBlockSize) / length;
       }
-      if (start.row == nullptr || r.number < first_record) continue;
-      const std::uint64_t block = start.first_block + r.number / start.per_block;
-      const std::size_t index = r.number % start.per_block;
-      WordBlock records(block_bytes(block), WordSection::kWildcard, length, slots_);
-      const std::string_view record = records.record(index);
-      if (record.size() != length || !wild_match(record, pattern_) || !records.has_slot(index, slot_))
-        continue;
-      if (!add(record, (*start.row)[kTreenosEntry] + 2 * std::uint64_t{r.number})) return;
+      if (start.row == nullptr) continue;
+      const std::uint64_t block = at / kWordBlockSize;
+      const std::size_t index = (at % kWordBlockSize) / length;
+      if (block < start.first_block) continue;
+      const std::uint64_t number = (block - start.first_block) * start.per_block + index;
+      if (number < first_record) continue;
+      const std::string_view record(reinterpret_cast<const char*>(held_->words.data()) + at, length);
+      if (!record.starts_with(lead) || !wild_match(record, pattern_)) continue;
+      const WordBlock records(block_bytes(block), WordSection::kWildcard, length, slots_);
+      if (!records.has_slot(index, slot_)) continue;
+      if (!add(record, (*start.row)[kTreenosEntry] + 2 * number)) return;
     }
   }
 

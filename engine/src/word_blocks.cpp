@@ -12,7 +12,7 @@ namespace velt {
 namespace {
 
 // Enough for the blocks of a few query words and their numbers.
-constexpr std::size_t kKeptBlocks = 8;
+constexpr std::size_t kKeptBlocks = 16;
 // Word lists beyond this are scanned from the file rather than held.
 constexpr std::int64_t kHoldLimit = 16 << 20;
 
@@ -26,7 +26,8 @@ struct KeptBlock {
 
 struct Held {
   HeldWordList list;
-  std::vector<unsigned char> words, treenos;
+  std::unique_ptr<unsigned char[]> words;  // not zeroed first: read over at once
+  std::size_t size = 0;
 };
 
 struct WordBlocks {
@@ -60,28 +61,23 @@ std::span<const unsigned char> kept_block(int component, std::uint64_t block) {
   return {oldest->bytes.data(), oldest->size};
 }
 
-bool read_whole(int component, std::vector<unsigned char>& out) {
+bool read_whole(int component, Held& held) {
   const int fd = open_file(component);
   const std::int64_t size = fd >= 0 ? file_length(fd) : -1;
   if (size < 0 || size > kHoldLimit) return false;
-  out.resize(static_cast<std::size_t>(size));
-  const std::int64_t got = file_read_at(fd, 0, out.data(), out.size());
+  held.words = std::make_unique_for_overwrite<unsigned char[]>(static_cast<std::size_t>(size));
+  const std::int64_t got = file_read_at(fd, 0, held.words.get(), static_cast<std::size_t>(size));
   if (got < 0) return false;
-  out.resize(static_cast<std::size_t>(got));  // only what was actually read
+  held.size = static_cast<std::size_t>(got);  // only what was actually read
   return true;
 }
 
-std::uint16_t start_key(std::string_view record) {
-  const auto a = static_cast<unsigned char>(record[0]);
-  const auto b = record.size() > 1 ? static_cast<unsigned char>(record[1]) : 0u;
-  return static_cast<std::uint16_t>(a << 8 | b);
-}
-
-// The records of each length of the wildcard section as a scan from the
-// length's first record reads them: up to the first empty record, within
-// the length's section (the last length runs to the end of the file).
-std::vector<WildcardRecord> wildcard_records(std::span<const unsigned char> words) {
-  std::vector<WildcardRecord> records;
+// Calls F (position, length) for the records of each length of the
+// wildcard section as a scan from the length's first record reads them: up
+// to the first empty record, within the length's section (the last length
+// runs to the end of the file).
+template <typename F>
+void for_each_wildcard_record(std::span<const unsigned char> words, F f) {
   const std::size_t slots = wildcard_slot_count();
   for (std::size_t length = 1; length <= kWildcardRows; ++length) {
     const TableRow* row = dict_table_row(WordSection::kWildcard, length);
@@ -100,19 +96,43 @@ std::vector<WildcardRecord> wildcard_records(std::span<const unsigned char> word
                   length, slots);
       std::size_t i = 0;
       for (; i < b.capacity() && b.present(i); ++i)
-        records.push_back({static_cast<std::uint32_t>((block - first_block) * per_block + i),
-                           static_cast<std::uint8_t>(length), start_key(b.record(i))});
+        f(static_cast<std::uint32_t>(at + i * length), length);
       // An empty record, or a block the file cuts short, ends the length.
       ended = i < b.capacity() || b.capacity() < per_block;
     }
   }
-  // By the first two bytes; a counting sort keeps the scan order within.
-  std::vector<std::uint32_t> first(65537, 0);
-  for (const WildcardRecord& r : records) ++first[r.start + 1u];
-  for (std::size_t k = 1; k < first.size(); ++k) first[k] += first[k - 1];
-  std::vector<WildcardRecord> sorted(records.size());
-  for (const WildcardRecord& r : records) sorted[first[r.start]++] = r;
-  return sorted;
+}
+
+unsigned second_byte(std::span<const unsigned char> words, std::uint32_t entry) {
+  const std::uint32_t length = (entry >> kHeldLengthShift) + 1;
+  return length > 1 ? words[(entry & kHeldPositionMask) + 1] : 0u;
+}
+
+// Orders the records by their first byte, then each first byte's records by
+// their second; both counting sorts are stable, so records with the same
+// two bytes stay in scan order.
+void order_by_start(HeldWordList& list) {
+  const std::span<const unsigned char> words = list.words;
+  list.first_byte.assign(257, 0);
+  for_each_wildcard_record(words, [&](std::uint32_t at, std::size_t) { ++list.first_byte[words[at] + 1u]; });
+  for (std::size_t k = 1; k < 257; ++k) list.first_byte[k] += list.first_byte[k - 1];
+  list.by_start.resize(list.first_byte[256]);
+  std::array<std::uint32_t, 256> next{};
+  std::copy(list.first_byte.begin(), list.first_byte.end() - 1, next.begin());
+  for_each_wildcard_record(words, [&](std::uint32_t at, std::size_t length) {
+    list.by_start[next[words[at]]++] =
+        static_cast<std::uint32_t>(length - 1) << kHeldLengthShift | at;
+  });
+  std::vector<std::uint32_t> group;
+  for (std::size_t a = 0; a < 256; ++a) {
+    const std::uint32_t from = list.first_byte[a], to = list.first_byte[a + 1];
+    if (to - from < 2) continue;
+    group.assign(list.by_start.begin() + from, list.by_start.begin() + to);
+    std::array<std::uint32_t, 257> at{};
+    for (std::uint32_t e : group) ++at[second_byte(words, e) + 1];
+    for (std::size_t k = 1; k < 257; ++k) at[k] += at[k - 1];
+    for (std::uint32_t e : group) list.by_start[from + at[second_byte(words, e)]++] = e;
+  }
 }
 
 }  // namespace
@@ -130,11 +150,6 @@ std::span<const unsigned char> word_block(std::uint64_t block) {
 }
 
 std::optional<std::uint16_t> word_number_at(std::uint64_t position) {
-  if (g_blocks.held) {
-    const std::vector<unsigned char>& t = g_blocks.held->treenos;
-    if (position >= t.size() || t.size() - position < 2) return std::nullopt;
-    return decode_u16(&t[static_cast<std::size_t>(position)]);
-  }
   const std::size_t offset = position % kWordBlockSize;
   unsigned char b[2];
   if (offset + 2 <= kWordBlockSize) {
@@ -154,22 +169,24 @@ const HeldWordList* word_list_held() {
   if (g_blocks.hold_tried || !dict_load_tables()) return nullptr;
   g_blocks.hold_tried = true;
   auto held = std::make_unique<Held>();
-  if (!read_whole(kCompWords, held->words) || !read_whole(kCompTreeNos, held->treenos))
-    return nullptr;
-  held->list.words = held->words;
-  held->list.by_start = wildcard_records(held->list.words);
+  // Positions must fit below the length bits of an entry.
+  if (!read_whole(kCompWords, *held) || held->size > kHeldPositionMask) return nullptr;
+  held->list.words = {held->words.get(), held->size};
+  order_by_start(held->list);
   g_blocks.held = std::move(held);
   return &g_blocks.held->list;
 }
 
-std::span<const WildcardRecord> records_starting(const HeldWordList& list, unsigned char a,
-                                                 unsigned char b) {
-  const auto key = static_cast<std::uint16_t>(a << 8 | b);
-  const auto [lo, hi] = std::equal_range(
-      list.by_start.begin(), list.by_start.end(), WildcardRecord{0, 0, key},
-      [](const WildcardRecord& x, const WildcardRecord& y) { return x.start < y.start; });
-  return {list.by_start.data() + (lo - list.by_start.begin()),
-          static_cast<std::size_t>(hi - lo)};
+std::span<const std::uint32_t> records_starting(const HeldWordList& list, unsigned char a,
+                                                unsigned char b) {
+  const std::uint32_t* first = list.by_start.data() + list.first_byte[a];
+  const std::uint32_t* last = list.by_start.data() + list.first_byte[a + 1u];
+  const auto second = [&](std::uint32_t e) { return second_byte(list.words, e); };
+  const std::uint32_t* lo =
+      std::partition_point(first, last, [&](std::uint32_t e) { return second(e) < b; });
+  const std::uint32_t* hi =
+      std::partition_point(lo, last, [&](std::uint32_t e) { return second(e) <= b; });
+  return {lo, static_cast<std::size_t>(hi - lo)};
 }
 
 void word_blocks_forget() { g_blocks = WordBlocks{}; }
