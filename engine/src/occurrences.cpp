@@ -66,8 +66,8 @@ bool read_positions(EntrySource& source, std::uint32_t count,
   static std::vector<unsigned char> bytes;
   bytes.resize(2 * static_cast<std::size_t>(count));
   if (!source.read(bytes.data(), bytes.size())) return false;
-  positions.reserve(count);
-  for (std::uint32_t i = 0; i < count; ++i) positions.push_back(decode_u16(&bytes[2 * i]));
+  positions.resize(count);
+  for (std::uint32_t i = 0; i < count; ++i) positions[i] = decode_u16(&bytes[2 * i]);
   if (!std::is_sorted(positions.begin(), positions.end()))
     std::sort(positions.begin(), positions.end());
   return true;

@@ -137,6 +137,44 @@ bool words_near(const std::vector<std::uint16_t>& first, const std::vector<std::
   return false;
 }
 
+// positions_pass when every unit counts (field 0). The pair it looks for,
+// a position and the closest position of the other side before it, is
+// found from the shorter list: each of its positions is paired with the
+// nearest positions of the longer list around it (in an ordered test, the
+// one on the side the order asks for), found by binary search, and only
+// those pairs have their units looked up.
+bool pairs_pass(const std::vector<std::uint16_t>& first, const std::vector<std::uint16_t>& second,
+                const std::vector<TextUnit>& units, const ProximityLimits& limits) {
+  auto unit_of = [&](std::uint32_t p) {
+    const auto it = std::upper_bound(units.begin(), units.end(), p,
+                                     [](std::uint32_t v, const TextUnit& u) { return v < u.end; });
+    return it == units.end() ? units.size() - 1 : static_cast<std::size_t>(it - units.begin());
+  };
+  // EARLIER at or before LATER, both of the two sides.
+  auto near = [&](std::uint32_t earlier, std::uint32_t later) {
+    return later - earlier <= limits.words && unit_of(later) - unit_of(earlier) <= limits.units;
+  };
+  const bool first_shorter = first.size() <= second.size();
+  const std::vector<std::uint16_t>& shorter = first_shorter ? first : second;
+  const std::vector<std::uint16_t>& longer = first_shorter ? second : first;
+  for (const std::uint16_t x : shorter) {
+    const auto at = std::lower_bound(longer.begin(), longer.end(), x);  // first >= x
+    if (limits.ordered) {
+      // The first side strictly before the second.
+      if (first_shorter) {
+        const auto after = std::upper_bound(at, longer.end(), x);
+        if (after != longer.end() && near(x, *after)) return true;
+      } else if (at != longer.begin() && near(*(at - 1), x)) {
+        return true;
+      }
+      continue;
+    }
+    if (at != longer.end() && near(x, *at)) return true;
+    if (at != longer.begin() && near(*(at - 1), x)) return true;
+  }
+  return false;
+}
+
 // One side of a test: a word or the list of a wildcard word.
 struct Side {
   explicit Side(const QueryNode& node)
@@ -251,6 +289,7 @@ ProximityLimits proximity_limits(std::uint32_t unit, std::uint32_t n, std::uint3
 bool decode_units(const std::vector<unsigned char>& data, std::vector<TextUnit>& units) {
   units.clear();
   if (data.empty()) return false;
+  units.reserve(data.size());  // at most one unit a byte, and the last one
   std::uint8_t field = data[0];
   std::uint32_t pos = 0;
   for (std::size_t i = 1; i < data.size();) {
@@ -280,6 +319,7 @@ bool positions_pass(const std::vector<std::uint16_t>& first,
                     const std::vector<std::uint16_t>& second, const std::vector<TextUnit>& units,
                     const ProximityLimits& limits, std::uint8_t field) {
   if (units.empty()) return false;
+  if (field == 0) return pairs_pass(first, second, units, limits);
   struct Seen {
     bool any = false;
     std::uint32_t pos = 0;

@@ -34,6 +34,7 @@ struct WordBlocks {
   std::array<KeptBlock, kKeptBlocks> kept;
   std::uint32_t clock = 0;
   std::unique_ptr<Held> held;
+  std::uint32_t scans = 0;  // wildcard scans that asked for the list
   bool hold_tried = false;
 };
 WordBlocks g_blocks;
@@ -166,7 +167,9 @@ std::optional<std::uint16_t> word_number_at(std::uint64_t position) {
 
 const HeldWordList* word_list_held() {
   if (g_blocks.held) return &g_blocks.held->list;
-  if (g_blocks.hold_tried || !dict_load_tables()) return nullptr;
+  // One scan reads fewer blocks than the whole list holds, and fresh memory
+  // is dear: the list is taken in when a second scan shows that more follow.
+  if (++g_blocks.scans < 2 || g_blocks.hold_tried || !dict_load_tables()) return nullptr;
   g_blocks.hold_tried = true;
   auto held = std::make_unique<Held>();
   // Positions must fit below the length bits of an entry.

@@ -3,12 +3,13 @@
 // Every query looks words up, and the lookups come back to the same few
 // blocks query after query; so the files stay open in the file layer's
 // table and the blocks read are kept, a handful of them, the oldest going
-// first. A wildcard scan walks large parts of the list instead and takes
-// WORDS whole into memory (when it is not too large), together with the
-// order of the wildcard section's words by their first two characters, so
-// that a pattern that starts with two literal characters only looks at the
-// words that start with them. Fresh memory is dear where pages are first
-// touched, so the order is four bytes a word and built with small counts.
+// first. Wildcard scans walk large parts of the list instead; from the
+// second one on they take WORDS whole into memory (when it is not too
+// large), together with the order of the wildcard section's words by their
+// first two characters, so that a pattern that starts with two literal
+// characters only looks at the words that start with them. Fresh memory is
+// dear where pages are first touched, so the order is four bytes a word and
+// built with small counts.
 //
 // What is kept belongs to the word tables: dict_unload_tables forgets it,
 // as a new start-up does. The files do not change while they are in use.
@@ -41,8 +42,9 @@ struct HeldWordList {
 constexpr unsigned kHeldLengthShift = 27;
 constexpr std::uint32_t kHeldPositionMask = (1u << kHeldLengthShift) - 1;
 
-// The word list whole in memory, read on first use; nullptr when the tables
-// are not loaded, WORDS cannot be read or is too large to hold.
+// The word list whole in memory, for a wildcard scan: read at the second
+// scan since the tables were loaded; nullptr before, and when the tables are
+// not loaded, WORDS cannot be read or is too large to hold.
 const HeldWordList* word_list_held();
 
 // The entries of BY_START whose records begin with the two bytes A and B.

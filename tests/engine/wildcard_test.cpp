@@ -298,13 +298,18 @@ TEST_F(Wildcard, LeadingLettersFindWhatTheScanFindsInItsOrder) {
     c.texts.push_back(b.finish());
   }
   open(c, true);
+  // The first scan of a start reads the file; later ones the held list.
+  const Texts from_file = search("wx*");
+  const std::vector<std::string> file_shown = g_host.seen;
+  EXPECT_EQ(from_file.size(), 150u);
   for (const char* pattern : {"wx*", "wxa*", "wx?9*"}) {
     const Texts found = search(pattern);
     const std::vector<std::string> shown = g_host.seen;
     EXPECT_EQ(found, search(std::string("?") + (pattern + 1))) << pattern;
     EXPECT_EQ(g_host.seen, shown) << pattern;
   }
-  EXPECT_EQ(search("wx*").size(), 150u);
+  EXPECT_EQ(search("wx*"), from_file);
+  EXPECT_EQ(g_host.seen, file_shown);
 }
 
 TEST_F(Wildcard, DigitWordsAcrossBlocksAreAllFound) {
