@@ -279,7 +279,8 @@ std::int64_t file_read_at(int fd, std::int64_t position, void* buffer, std::size
   auto* out = static_cast<unsigned char*>(buffer);
   std::size_t got = 0;
   while (got < n) {
-    const ssize_t r = ::pread(fd, out + got, n - got, static_cast<off_t>(position) + static_cast<off_t>(got));
+    const ssize_t r =
+        ::pread(fd, out + got, n - got, static_cast<off_t>(position) + static_cast<off_t>(got));
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) return got > 0 ? static_cast<std::int64_t>(got) : -1;
     if (r == 0) break;

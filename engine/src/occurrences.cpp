@@ -107,7 +107,8 @@ bool FileWindow::fill() {
       static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), end_ - next_));
   held_from_ = next_;
   length_ = pos_ = 0;
-  const std::int64_t got = file_read_at(fd_, static_cast<std::int64_t>(next_), buffer_.data(), want);
+  const std::int64_t got =
+      file_read_at(fd_, static_cast<std::int64_t>(next_), buffer_.data(), want);
   if (got <= 0) {
     end_ = next_;  // the file ends before the data does
     return false;

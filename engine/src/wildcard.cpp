@@ -75,7 +75,8 @@ class Scan {
 
   // Scans every length the pattern allows, up to the word limit.
   void run() {
-    if (held_ != nullptr && pattern_.size() >= 2 && !is_wild(pattern_[0]) && !is_wild(pattern_[1])) {
+    if (held_ != nullptr && pattern_.size() >= 2 && !is_wild(pattern_[0]) &&
+        !is_wild(pattern_[1])) {
       run_by_start();
       return;
     }
@@ -111,11 +112,12 @@ class Scan {
     const std::uint64_t at = block * kWordBlockSize;
     if (held_ != nullptr) {
       if (at >= held_->words.size()) return {};
-      return held_->words.subspan(
-          static_cast<std::size_t>(at),
-          static_cast<std::size_t>(std::min<std::uint64_t>(kWordBlockSize, held_->words.size() - at)));
+      return held_->words.subspan(static_cast<std::size_t>(at),
+                                  static_cast<std::size_t>(std::min<std::uint64_t>(
+                                      kWordBlockSize, held_->words.size() - at)));
     }
-    const std::int64_t got = file_read_at(fd_, static_cast<std::int64_t>(at), buffer_.data(), buffer_.size());
+    const std::int64_t got =
+        file_read_at(fd_, static_cast<std::int64_t>(at), buffer_.data(), buffer_.size());
     if (got <= 0) return {};
     return {buffer_.data(), static_cast<std::size_t>(got)};
   }
@@ -130,13 +132,14 @@ class Scan {
       return;
     }
     // The literals the pattern starts with: a cheap first test.
-    const std::string_view lead =
-        std::string_view(pattern_).substr(0, std::min(pattern_.find_first_of("*?!"), pattern_.size()));
+    const std::string_view lead = std::string_view(pattern_).substr(
+        0, std::min(pattern_.find_first_of("*?!"), pattern_.size()));
     std::size_t length = 0;
     LengthStart start;
     std::uint64_t first_record = 0;  // the first record number the scan reaches
-    for (const std::uint32_t entry : records_starting(*held_, static_cast<unsigned char>(pattern_[0]),
-                                                      static_cast<unsigned char>(pattern_[1]))) {
+    for (const std::uint32_t entry :
+         records_starting(*held_, static_cast<unsigned char>(pattern_[0]),
+                          static_cast<unsigned char>(pattern_[1]))) {
       const std::size_t record_length = (entry >> kHeldLengthShift) + 1;
       const std::uint32_t at = entry & kHeldPositionMask;
       if (record_length < summary_.least || record_length > summary_.greatest) continue;
@@ -153,7 +156,8 @@ class Scan {
       if (block < start.first_block) continue;
       const std::uint64_t number = (block - start.first_block) * start.per_block + index;
       if (number < first_record) continue;
-      const std::string_view record(reinterpret_cast<const char*>(held_->words.data()) + at, length);
+      const std::string_view record(reinterpret_cast<const char*>(held_->words.data()) + at,
+                                    length);
       if (!record.starts_with(lead) || !wild_match(record, pattern_)) continue;
       const WordBlock records(block_bytes(block), WordSection::kWildcard, length, slots_);
       if (!records.has_slot(index, slot_)) continue;
@@ -191,7 +195,8 @@ class Scan {
         last = record;
         if (anchored && !anchor_fits(record, summary_, range)) continue;
         if (!wild_match(record, pattern_) || !records.has_slot(i, slot_)) continue;
-        if (!add(record, row[kTreenosEntry] + 2 * ((block - start.first_block) * start.per_block + i)))
+        if (!add(record,
+                 row[kTreenosEntry] + 2 * ((block - start.first_block) * start.per_block + i)))
           return false;
       }
       if (ended) return true;

@@ -115,7 +115,8 @@ unsigned second_byte(std::span<const unsigned char> words, std::uint32_t entry) 
 void order_by_start(HeldWordList& list) {
   const std::span<const unsigned char> words = list.words;
   list.first_byte.assign(257, 0);
-  for_each_wildcard_record(words, [&](std::uint32_t at, std::size_t) { ++list.first_byte[words[at] + 1u]; });
+  for_each_wildcard_record(
+      words, [&](std::uint32_t at, std::size_t) { ++list.first_byte[words[at] + 1u]; });
   for (std::size_t k = 1; k < 257; ++k) list.first_byte[k] += list.first_byte[k - 1];
   list.by_start.resize(list.first_byte[256]);
   std::array<std::uint32_t, 256> next{};
@@ -154,7 +155,8 @@ std::optional<std::uint16_t> word_number_at(std::uint64_t position) {
   const std::size_t offset = position % kWordBlockSize;
   unsigned char b[2];
   if (offset + 2 <= kWordBlockSize) {
-    const std::span<const unsigned char> block = kept_block(kCompTreeNos, position / kWordBlockSize);
+    const std::span<const unsigned char> block =
+        kept_block(kCompTreeNos, position / kWordBlockSize);
     if (block.size() < offset + 2) return std::nullopt;
     return decode_u16(block.data() + offset);
   }

@@ -292,7 +292,8 @@ TEST_F(Wildcard, LeadingLettersFindWhatTheScanFindsInItsOrder) {
   c.name = "LEAD";
   for (int i = 0; i < 208; ++i) {
     const std::string word = std::string("wx") + static_cast<char>('a' + i % 26) +
-                             std::string(static_cast<std::size_t>(i % 3), '9') + std::to_string(i / 26);
+                             std::string(static_cast<std::size_t>(i % 3), '9') +
+                             std::to_string(i / 26);
     TextBuilder b(c.fields);
     b.add_text(0, word);
     c.texts.push_back(b.finish());
