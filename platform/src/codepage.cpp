@@ -93,6 +93,14 @@ std::string cp1252_to_utf16(std::string_view bytes, bool big_endian) {
   return out;
 }
 
+// The end of the run of ASCII bytes that starts at I. ASCII is the same in
+// every encoding here and makes up most of any page, so it is copied in runs
+// rather than decoded character by character.
+std::size_t ascii_run_end(std::string_view s, std::size_t i) {
+  while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+  return i;
+}
+
 }  // namespace
 
 std::string utf8_to_cp1252(std::string_view utf8) {
@@ -100,6 +108,12 @@ std::string utf8_to_cp1252(std::string_view utf8) {
   out.reserve(utf8.size());
   std::size_t i = 0;
   while (i < utf8.size()) {
+    const std::size_t end = ascii_run_end(utf8, i);
+    if (end != i) {
+      out.append(utf8.substr(i, end - i));
+      i = end;
+      continue;
+    }
     if (auto c = detail::decode_utf8(utf8, i)) {
       put_cp1252(out, *c);
     } else {
@@ -112,7 +126,13 @@ std::string utf8_to_cp1252(std::string_view utf8) {
 std::string cp1252_to_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 4);
-  for (char ch : bytes) append_utf8(out, cp1252_char(static_cast<unsigned char>(ch)));
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const std::size_t end = ascii_run_end(bytes, i);
+    out.append(bytes.substr(i, end - i));
+    if (end < bytes.size()) append_utf8(out, cp1252_char(static_cast<unsigned char>(bytes[end])));
+    i = end + 1;
+  }
   return out;
 }
 
@@ -151,9 +171,11 @@ std::string cp1252_to_utf8_display(std::string_view bytes) {
 }
 
 bool is_valid_utf8(std::string_view bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size())
+  std::size_t i = ascii_run_end(bytes, 0);
+  while (i < bytes.size()) {
     if (!detail::decode_utf8(bytes, i)) return false;
+    i = ascii_run_end(bytes, i);
+  }
   return true;
 }
 
