@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
@@ -88,10 +90,35 @@ class PaintProbe : public QObject {
   bool m_painted = false;
 };
 
+// Runs the event loop until DONE holds, as the program's own loop would:
+// QTest::qWaitFor sleeps between its rounds of events, which holds back the
+// web engine (it posts its work through the loop) by seconds over a page load.
+template <typename Done>
+bool WaitUntil(Done done, int limitMs = kLimitMs) {
+  if (done()) return true;
+  QEventLoop loop;
+  QTimer poll;
+  poll.setInterval(1);
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (done()) loop.quit();
+  });
+  QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+  poll.start();
+  loop.exec();
+  return done();
+}
+
+// Lets the loop run for MS milliseconds.
+void Idle(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
 bool WaitPainted(QWidget* widget) {
   PaintProbe probe(widget);
   widget->update();
-  return QTest::qWaitFor([&] { return probe.Painted(); }, kLimitMs);
+  return WaitUntil([&] { return probe.Painted(); });
 }
 
 double Median(std::vector<double> v) {
@@ -150,7 +177,7 @@ int main(int argc, char** argv) {
     frame->OnCommand(ID_SEARCH_SCREEN);
     frame->GetSearchView()->GetEdit(0)->setText(query);
     frame->GetSearchView()->GetCategory()->setCurrentIndex(2);  // either category: no category field asked for
-    QTest::qWait(50);
+    Idle(50);
     QElapsedTimer clock;
     clock.start();
     frame->OnCommand(ID_SEARCH);
@@ -159,7 +186,10 @@ int main(int argc, char** argv) {
       return 1;
     }
     QListWidget* list = frame->GetResultsView()->GetListBox();
-    if (!WaitPainted(list->viewport())) return 1;
+    if (!WaitPainted(list->viewport())) {
+      std::fprintf(stderr, "the result list was never painted\n");
+      return 1;
+    }
     searchMs.push_back(clock.nsecsElapsed() / 1e6);
     found = list->count();
   }
@@ -173,7 +203,7 @@ int main(int argc, char** argv) {
     if (frame->GetActiveView() != frame->GetResultsView()) frame->OnCommand(ID_RESULT_LIST);
     QListWidget* list = frame->GetResultsView()->GetListBox();
     list->scrollToItem(list->item(i));
-    QTest::qWait(50);
+    Idle(50);
     const QPoint at = list->visualItemRect(list->item(i)).center();
     QElapsedTimer clock;
     clock.start();
@@ -187,7 +217,7 @@ int main(int argc, char** argv) {
     double loadedMs = -1;
     QObject watch;
     bool watching = false;
-    const bool done = QTest::qWaitFor(
+    const bool done = WaitUntil(
         [&] {
           koru::app::CBrowserView* pane = frame->GetBrowserView();
           if (pane != nullptr && !watching) {
@@ -197,8 +227,7 @@ int main(int argc, char** argv) {
           }
           return pane != nullptr && frame->IsReady() && !pane->IsPending() &&
                  pane->GetBrowser()->url() == pane->GetRequestedUrl();
-        },
-        kLimitMs);
+        });
     if (!done) {
       koru::app::CBrowserView* pane = frame->GetBrowserView();
       std::fprintf(stderr, "result %d never completed (pane %s, ready %d, pending %d, at %s, asked %s)\n", i + 1,
@@ -216,7 +245,7 @@ int main(int argc, char** argv) {
       QElapsedTimer step;
       step.start();
       frame->OnCommand(ID_NEXT_HIGHLIGHT);
-      if (QTest::qWaitFor([&] { return pane->GetBrowser()->url() == pane->GetRequestedUrl(); }, kLimitMs)) {
+      if (WaitUntil([&] { return pane->GetBrowser()->url() == pane->GetRequestedUrl(); })) {
         nextMs = step.nsecsElapsed() / 1e6;
         hitMs.push_back(nextMs);
       }
