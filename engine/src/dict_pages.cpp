@@ -132,20 +132,91 @@ std::uint16_t dict_find_page(std::uint32_t id) {
   return segment;
 }
 
-Bitmap* dict_lookup(std::uint32_t id) {
-  if (id == 0) return nullptr;
+namespace {
+
+// Adds the texts of ID to RESULT (a new bitmap when it is none) and returns
+// it; RESULT as it was when ID has no texts to give. The page's file key goes
+// to KEY (0 when no page was read); the caller releases it.
+Bitmap* lookup_into(Bitmap* result, std::uint32_t id, std::uint32_t& key) {
+  key = 0;
+  if (id == 0) return result;
   const std::uint16_t segment = dict_find_page(id);
-  if (segment == kNoPage) return nullptr;
-  const std::uint32_t key = g_position.key;
+  if (segment == kNoPage) return result;
+  key = g_position.key;
   IndexTable page(read_page(key, segment));
   std::optional<std::size_t> i = page.find_exact(id);
-  Bitmap* result = nullptr;
   if (i) {
     g_position.entry_index = static_cast<std::uint16_t>(*i);
     PostingBytes first = page.record(*i);
-    if (!first.empty()) result = bitmap_from_postings(first, [] { return dict_next_entry(); });
+    if (!first.empty())
+      result = bitmap_or_postings(result, first, [] { return dict_next_entry(); });
   }
-  cache_release(key);
+  return result;
+}
+
+}  // namespace
+
+Bitmap* dict_lookup(std::uint32_t id) {
+  std::uint32_t key = 0;
+  Bitmap* result = lookup_into(nullptr, id, key);
+  if (key != 0) cache_release(key);
+  return result;
+}
+
+Bitmap* dict_lookup_any(std::span<const std::uint32_t> ids, const std::function<bool()>& stop) {
+  // A short list's pages stay unreleased until the list is done, so that
+  // they do not push one another out on the way (a released block is the
+  // first to go). A list spread over more blocks than the cache keeps
+  // releases each page after use: that keeps most of the cache's blocks for
+  // the next time round instead of cycling all of them out.
+  constexpr std::size_t kHeldBlocks = kCacheSlots - 4;
+  Bitmap* result = nullptr;
+  std::uint32_t keys[4] = {};
+  std::size_t held = 0;
+  bool holding = true;
+  std::size_t blocks = 0;
+  std::uint32_t block_key = 0;
+  std::uint32_t block_first = 0;
+  auto release_all = [&] {
+    for (std::size_t k = 0; k < held; ++k) cache_release(keys[k]);
+    held = 0;
+  };
+  for (std::uint32_t id : ids) {
+    if (stop && stop()) {
+      release_all();
+      return bitmap_free(result);
+    }
+    std::uint32_t key = 0;
+    result = lookup_into(result, id, key);
+    if (key == 0) continue;
+    if (!holding) {
+      cache_release(key);
+      continue;
+    }
+    // Pages come in ascending order: a page is taken to start a new block
+    // when it lies past the room the block read before it would give it.
+    const std::uint32_t first = g_position.page_segment;
+    if (blocks == 0 || key != block_key || first < block_first ||
+        first + kPageLeast > block_first + kMaxBlockSegments) {
+      ++blocks;
+      block_key = key;
+      block_first = first;
+    }
+    if (blocks > kHeldBlocks) {
+      holding = false;
+      release_all();
+      cache_release(key);
+      continue;
+    }
+    if (std::find(keys, keys + held, key) != keys + held) continue;
+    if (held == std::size(keys)) {
+      cache_release(keys[0]);
+      std::copy(keys + 1, keys + held, keys);
+      --held;
+    }
+    keys[held++] = key;
+  }
+  release_all();
   return result;
 }
 

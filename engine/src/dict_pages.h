@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -70,6 +71,12 @@ std::uint16_t dict_find_page(std::uint32_t id);
 // A new bitmap of the texts of ID, or nullptr (none) when ID is 0, not in
 // the index, or its page cannot be read.
 Bitmap* dict_lookup(std::uint32_t id);
+
+// The texts of any of IDS (the union of their dict_lookup), built in one
+// bitmap; the pages read are released when the list is done rather than
+// after each word. nullptr when none has texts, or when STOP says so between
+// two words.
+Bitmap* dict_lookup_any(std::span<const std::uint32_t> ids, const std::function<bool()>& stop);
 
 // The posting record of the entry after the current one in key order,
 // crossing into the next page of the same directory; empty at the end.

@@ -70,12 +70,7 @@ QueryNode* parse(std::string_view query, std::uint8_t field) {
 
 Bitmap* word_list_eval(const QueryNode& node) {
   const std::vector<std::uint32_t> ids = identifier_list(node);
-  Bitmap* result = nullptr;
-  for (std::uint32_t id : ids) {
-    if (break_requested()) return bitmap_free(result);
-    result = bitmap_or(result, dict_lookup(id));
-  }
-  return result;
+  return dict_lookup_any(ids, [] { return break_requested(); });
 }
 
 Bitmap* term_eval(QueryNode& node) {
