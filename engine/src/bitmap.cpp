@@ -342,30 +342,71 @@ void bitmap_cut(Bitmap* b, std::uint32_t t) {
   }
 }
 
+namespace {
+
+// Appends the members held in bytes [FROM, TO) of chunk I (at P) to OUT.
+void collect_members(const unsigned char* p, std::size_t i, std::size_t from, std::size_t to,
+                     std::vector<std::uint32_t>& out) {
+  for (std::size_t j = from; j < to; j += 8) {
+    // Bit k of the word is bit k % 8 of byte j + k / 8, on any host.
+    std::uint64_t w = 0;
+    const std::size_t take = std::min<std::size_t>(8, to - j);
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&w, p + j, take);
+    } else {
+      for (std::size_t k = 0; k < take; ++k) w |= std::uint64_t{p[j + k]} << (8 * k);
+    }
+    for (; w != 0; w &= w - 1) {
+      const std::uint64_t t =
+          i * std::uint64_t{kChunkBits} + j * 8 + static_cast<unsigned>(std::countr_zero(w));
+      if (t != 0) out.push_back(static_cast<std::uint32_t>(t));
+    }
+  }
+}
+
+}  // namespace
+
 std::vector<std::uint32_t> bitmap_members(const Bitmap* b) {
   std::vector<std::uint32_t> out;
   if (bitmap_is_special(b)) return out;
   const std::size_t n = chunk_bytes(b);
   for (std::size_t i = 0; i < b->chunks.size(); ++i) {
     ChunkPtr p(b->chunks[i]);
-    if (!p) continue;
-    for (std::size_t j = 0; j < n; j += 8) {
-      // Bit k of the word is bit k % 8 of byte j + k / 8, on any host.
-      std::uint64_t w = 0;
-      const std::size_t take = std::min<std::size_t>(8, n - j);
-      if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&w, p.get() + j, take);
-      } else {
-        for (std::size_t k = 0; k < take; ++k) w |= std::uint64_t{p.get()[j + k]} << (8 * k);
-      }
-      for (; w != 0; w &= w - 1) {
-        const std::uint64_t t = i * std::uint64_t{kChunkBits} + j * 8 +
-                                static_cast<unsigned>(std::countr_zero(w));
-        if (t != 0) out.push_back(static_cast<std::uint32_t>(t));
-      }
-    }
+    if (p) collect_members(p.get(), i, 0, n, out);
   }
   return out;
+}
+
+BitmapWalk::BitmapWalk(const Bitmap* b) : b_(bitmap_is_special(b) ? nullptr : b) {}
+
+bool BitmapWalk::refill() {
+  batch_.clear();
+  next_ = 0;
+  if (b_ == nullptr) return false;
+  const std::size_t n = chunk_bytes(b_);
+  while (batch_.empty() && chunk_ < b_->chunks.size()) {
+    ChunkPtr p(b_->chunks[chunk_]);
+    if (!p || byte_ >= n) {
+      ++chunk_;
+      byte_ = 0;
+      continue;
+    }
+    const std::size_t to = std::min(n, byte_ + kBatchBytes);
+    collect_members(p.get(), chunk_, byte_, to, batch_);
+    byte_ = to;
+  }
+  return !batch_.empty();
+}
+
+bool BitmapWalk::advance(std::size_t steps, std::uint32_t& t) {
+  if (steps == 0) return false;
+  while (steps > batch_.size() - next_) {
+    steps -= batch_.size() - next_;
+    if (!refill()) return false;
+  }
+  next_ += steps;
+  t = batch_[next_ - 1];
+  return true;
 }
 
 std::uint32_t bitmap_next(const Bitmap* b, std::uint32_t t) {

@@ -67,6 +67,28 @@ std::int32_t bitmap_index(Bitmap* b, std::uint32_t t);
 // one (none for a special value): for walks that go through most of them.
 std::vector<std::uint32_t> bitmap_members(const Bitmap* b);
 
+// The members of a bitmap from 1 on, ascending, as bitmap_members gives
+// them, but read a few hundred bytes of the bitmap at a time: a walk over a
+// large set holds a small buffer instead of the whole list. The bitmap must
+// not change while it is walked.
+class BitmapWalk {
+ public:
+  explicit BitmapWalk(const Bitmap* b);
+  // The member STEPS (at least 1) places after the last one given (the
+  // first member counts as 1 place after the start) into T; false, T
+  // unchanged, when the set has fewer.
+  bool advance(std::size_t steps, std::uint32_t& t);
+
+ private:
+  static constexpr std::size_t kBatchBytes = 512;
+  bool refill();
+  const Bitmap* b_;
+  std::size_t chunk_ = 0;  // where the next batch starts
+  std::size_t byte_ = 0;
+  std::vector<std::uint32_t> batch_;
+  std::size_t next_ = 0;  // the first member of the batch not given yet
+};
+
 // Keeps chunk handle H locked while the object lives (null: no pointer).
 class ChunkPtr {
  public:

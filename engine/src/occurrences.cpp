@@ -222,7 +222,7 @@ std::vector<OccurrenceSpan> AddressIndex::find(const std::vector<std::uint32_t>&
 }
 
 OccurrenceCursor::OccurrenceCursor(std::unique_ptr<EntrySource> source, Bitmap* texts)
-    : source_(std::move(source)), texts_(texts), members_(bitmap_members(texts)),
+    : source_(std::move(source)), texts_(texts), members_(texts),
       remaining_(bitmap_count(texts)) {}
 
 OccurrenceCursor::~OccurrenceCursor() { bitmap_free(texts_); }
@@ -232,10 +232,8 @@ bool OccurrenceCursor::read_entry(std::uint32_t target) {
   if (!read_head(*source_, count, skip)) return false;
   // The entry is for the next text, or passes over STEPS texts.
   const std::uint32_t steps = skip == 0 ? 1 : skip;
-  if (remaining_ < steps || members_.size() - next_ < steps) return false;
-  next_ += steps;
+  if (remaining_ < steps || !members_.advance(steps, current_)) return false;
   remaining_ -= steps;
-  current_ = members_[next_ - 1];
   has_positions_ = skip == 0;
   if (skip != 0) return true;
   // Only the entry the seek stops at (the text sought or the first one past

@@ -151,8 +151,7 @@ class OccurrenceCursor {
   bool read_entry(std::uint32_t target);
   std::unique_ptr<EntrySource> source_;
   Bitmap* texts_;
-  std::vector<std::uint32_t> members_;  // of texts_, walked entry by entry
-  std::size_t next_ = 0;                // the member the next entry is for
+  BitmapWalk members_;  // of texts_, walked entry by entry
   std::int64_t remaining_;
   std::uint32_t current_ = 0;
   bool has_positions_ = false;

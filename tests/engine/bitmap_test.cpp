@@ -380,5 +380,36 @@ TEST_F(BitmapTest, BitmapsOutlivingAGeometryChangeStayBounded) {
   bitmap_free(copy);
 }
 
+TEST_F(BitmapTest, WalkGivesTheMembersInStepsAcrossBatchesAndChunks) {
+  bitmap_set_geometry(3 * 32768 + 5);
+  // Members in the first, empty second and third chunk, dense runs that fill
+  // several batches, and bit 0, which no walk gives.
+  Bitmap* b = make({0, 1, 2, 4095, 4096, 4097, 32767, 2 * 32768, 2 * 32768 + 1, 3 * 32768 + 4});
+  for (std::uint32_t t = 10000; t < 20000; t += 3) bitmap_set(b, t);
+  const std::vector<std::uint32_t> all = bitmap_members(b);
+  ASSERT_EQ(all, members(b));
+  for (std::size_t steps : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{1000}}) {
+    BitmapWalk walk(b);
+    std::uint32_t t = 0;
+    std::size_t at = 0;
+    while (at + steps <= all.size()) {
+      ASSERT_TRUE(walk.advance(steps, t)) << steps << " " << at;
+      at += steps;
+      EXPECT_EQ(t, all[at - 1]) << steps;
+    }
+    const std::uint32_t last = t;
+    EXPECT_FALSE(walk.advance(steps, t)) << steps;
+    EXPECT_EQ(t, last);
+  }
+  std::uint32_t t = 5;
+  EXPECT_FALSE(BitmapWalk(nullptr).advance(1, t));
+  EXPECT_FALSE(BitmapWalk(kBitmapIgnored).advance(1, t));
+  Bitmap* only_zero = make({0});
+  EXPECT_FALSE(BitmapWalk(only_zero).advance(1, t));
+  EXPECT_EQ(t, 5u);
+  bitmap_free(only_zero);
+  bitmap_free(b);
+}
+
 }  // namespace
 }  // namespace velt
