@@ -25,7 +25,8 @@ constexpr std::uint32_t kFieldBits = 0x7F0000;
 
 // Reads the head of one entry of SOURCE: COUNT positions follow (SKIP 0),
 // or SKIP texts are passed over. False for damaged or missing data.
-bool read_head(EntrySource& source, std::uint32_t& count, std::uint32_t& skip) {
+template <class Source>
+bool read_head(Source& source, std::uint32_t& count, std::uint32_t& skip) {
   unsigned char b[3];
   if (!source.read(b, 1)) return false;
   count = 0;
@@ -59,7 +60,8 @@ bool read_head(EntrySource& source, std::uint32_t& count, std::uint32_t& skip) {
 }
 
 // Reads the COUNT positions after an entry's head, ascending.
-bool read_positions(EntrySource& source, std::uint32_t count,
+template <class Source>
+bool read_positions(Source& source, std::uint32_t count,
                     std::vector<std::uint16_t>& positions) {
   positions.clear();
   // One buffer for every entry: an entry holds at most 65535 positions.
@@ -222,14 +224,20 @@ std::vector<OccurrenceSpan> AddressIndex::find(const std::vector<std::uint32_t>&
 }
 
 OccurrenceCursor::OccurrenceCursor(std::unique_ptr<EntrySource> source, Bitmap* texts)
-    : source_(std::move(source)), texts_(texts), members_(texts),
-      remaining_(bitmap_count(texts)) {}
+    : source_(std::move(source)), window_(dynamic_cast<WindowSource*>(source_.get())),
+      texts_(texts), members_(texts), remaining_(bitmap_count(texts)) {}
 
 OccurrenceCursor::~OccurrenceCursor() { bitmap_free(texts_); }
 
 bool OccurrenceCursor::read_entry(std::uint32_t target) {
+  return window_ != nullptr ? read_entry_from(*window_, target)
+                            : read_entry_from(*source_, target);
+}
+
+template <class Source>
+bool OccurrenceCursor::read_entry_from(Source& source, std::uint32_t target) {
   std::uint32_t count = 0, skip = 0;
-  if (!read_head(*source_, count, skip)) return false;
+  if (!read_head(source, count, skip)) return false;
   // The entry is for the next text, or passes over STEPS texts.
   const std::uint32_t steps = skip == 0 ? 1 : skip;
   if (remaining_ < steps || !members_.advance(steps, current_)) return false;
@@ -238,8 +246,8 @@ bool OccurrenceCursor::read_entry(std::uint32_t target) {
   if (skip != 0) return true;
   // Only the entry the seek stops at (the text sought or the first one past
   // it, which a later seek may ask for) needs its positions decoded.
-  if (current_ >= target) return read_positions(*source_, count, positions_);
-  return source_->skip(2 * static_cast<std::size_t>(count));
+  if (current_ >= target) return read_positions(source, count, positions_);
+  return source.skip(2 * static_cast<std::size_t>(count));
 }
 
 OccurrenceCursor::Seek OccurrenceCursor::seek(std::uint32_t t) {

@@ -83,7 +83,7 @@ class EntrySource {
   virtual bool skip(std::size_t n) = 0;
 };
 
-class WindowSource : public EntrySource {
+class WindowSource final : public EntrySource {
  public:
   WindowSource(int fd, std::uint64_t start, std::uint64_t size)
       : window_(fd, start, size, kOccurrenceWindow) {}
@@ -149,7 +149,12 @@ class OccurrenceCursor {
 
  private:
   bool read_entry(std::uint32_t target);
+  template <class Source>
+  bool read_entry_from(Source& source, std::uint32_t target);
   std::unique_ptr<EntrySource> source_;
+  // The source when it reads a file window: its calls then go straight
+  // there, without a virtual call for every few bytes.
+  WindowSource* window_;
   Bitmap* texts_;
   BitmapWalk members_;  // of texts_, walked entry by entry
   std::int64_t remaining_;
