@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "chartable.h"
@@ -143,13 +144,11 @@ bool words_near(const std::vector<std::uint16_t>& first, const std::vector<std::
 // nearest positions of the longer list around it (in an ordered test, the
 // one on the side the order asks for), found by binary search, and only
 // those pairs have their units looked up.
-bool pairs_pass(const std::vector<std::uint16_t>& first, const std::vector<std::uint16_t>& second,
-                const std::vector<TextUnit>& units, const ProximityLimits& limits) {
-  auto unit_of = [&](std::uint32_t p) {
-    const auto it = std::upper_bound(units.begin(), units.end(), p,
-                                     [](std::uint32_t v, const TextUnit& u) { return v < u.end; });
-    return it == units.end() ? units.size() - 1 : static_cast<std::size_t>(it - units.begin());
-  };
+// UNIT_OF gives the index of the unit that holds a position.
+template <class UnitOf>
+bool pairs_pass_by(const std::vector<std::uint16_t>& first,
+                   const std::vector<std::uint16_t>& second, const ProximityLimits& limits,
+                   UnitOf unit_of) {
   // EARLIER at or before LATER, both of the two sides.
   auto near = [&](std::uint32_t earlier, std::uint32_t later) {
     return later - earlier <= limits.words && unit_of(later) - unit_of(earlier) <= limits.units;
@@ -173,6 +172,15 @@ bool pairs_pass(const std::vector<std::uint16_t>& first, const std::vector<std::
     if (at != longer.begin() && near(*(at - 1), x)) return true;
   }
   return false;
+}
+
+bool pairs_pass(const std::vector<std::uint16_t>& first, const std::vector<std::uint16_t>& second,
+                const std::vector<TextUnit>& units, const ProximityLimits& limits) {
+  return pairs_pass_by(first, second, limits, [&](std::uint32_t p) {
+    const auto it = std::upper_bound(units.begin(), units.end(), p,
+                                     [](std::uint32_t v, const TextUnit& u) { return v < u.end; });
+    return it == units.end() ? units.size() - 1 : static_cast<std::size_t>(it - units.begin());
+  });
 }
 
 // One side of a test: a word or the list of a wildcard word.
@@ -315,6 +323,74 @@ bool decode_units(const std::vector<unsigned char>& data, std::vector<TextUnit>&
   return true;
 }
 
+LazyUnits::LazyUnits(const std::vector<unsigned char>& data, std::vector<std::uint32_t>& ends)
+    : data_(data), ends_(ends), broken_(data.empty()) {
+  ends_.clear();
+}
+
+namespace {
+
+bool has_zero_byte(std::uint64_t w) {
+  return ((w - 0x0101010101010101u) & ~w & 0x8080808080808080u) != 0;
+}
+
+}  // namespace
+
+bool LazyUnits::finish() {
+  if (done_) return !broken_;
+  const std::size_t n = data_.size();
+  while (i_ < n) {
+    // Plain unit lengths (1 to 254) need no look: eight bytes at a time
+    // are passed over while none of them is 0 or 255.
+    while (n - i_ >= 8) {
+      std::uint64_t w = 0;
+      std::memcpy(&w, &data_[i_], 8);
+      if (has_zero_byte(w) || has_zero_byte(~w)) break;
+      i_ += 8;
+    }
+    if (i_ >= n) break;
+    const unsigned char b = data_[i_++];
+    if (b == kUnitFieldMark) {
+      if (i_ >= n) return false;
+      ++i_;
+    } else if (b == kUnitLong) {
+      if (i_ + 2 > n || decode_u16(&data_[i_]) == 0) return false;
+      i_ += 2;
+    }
+  }
+  return !broken_;
+}
+
+void LazyUnits::next() {
+  while (i_ < data_.size()) {
+    const unsigned char b = data_[i_++];
+    std::uint32_t length = b;
+    if (b == kUnitFieldMark) {
+      if (i_ >= data_.size()) return stop(true);
+      ++i_;
+      continue;
+    }
+    if (b == kUnitEmpty) {
+      length = 0;
+    } else if (b == kUnitLong) {
+      if (i_ + 2 > data_.size()) return stop(true);
+      length = decode_u16(&data_[i_]);
+      i_ += 2;
+      if (length == 0) return stop(true);
+    }
+    pos_ += length;
+    ends_.push_back(pos_);
+    return;
+  }
+  stop(false);
+}
+
+void LazyUnits::stop(bool damaged) {
+  broken_ = broken_ || damaged;
+  ends_.push_back(kUnlimited);
+  done_ = true;
+}
+
 bool positions_pass(const std::vector<std::uint16_t>& first,
                     const std::vector<std::uint16_t>& second, const std::vector<TextUnit>& units,
                     const ProximityLimits& limits, std::uint8_t field) {
@@ -435,6 +511,7 @@ Bitmap* occurrence_eval(QueryNode& node, const TermList* /*terms*/, bool proximi
   std::uint32_t progress_block = 0;
   std::vector<unsigned char> data;
   std::vector<TextUnit> units;
+  std::vector<std::uint32_t> ends;
   for (std::size_t done = 0; done < texts.size(); ++done) {
     const std::uint32_t t = texts[done];
     const std::uint32_t block = t / (kGroupTexts * kProgressGroups);
@@ -452,7 +529,17 @@ Bitmap* occurrence_eval(QueryNode& node, const TermList* /*terms*/, bool proximi
     // Without two positions close enough in words, the units cannot help:
     // they are read only for texts that pass this first.
     if (!words_near(p1, p2, limits)) continue;
-    if (!unit_file.units_of(t, data) || !decode_units(data, units)) break;
+    if (!unit_file.units_of(t, data)) break;
+    if (field == 0) {
+      // Every field counts: the units are decoded only as far as needed.
+      LazyUnits lazy(data, ends);
+      const bool pass =
+          pairs_pass_by(p1, p2, limits, [&](std::uint32_t p) { return lazy.unit_of(p); });
+      if (!lazy.finish()) break;
+      if (pass) bitmap_set(result, t);
+      continue;
+    }
+    if (!decode_units(data, units)) break;
     if (positions_pass(p1, p2, units, limits, field)) bitmap_set(result, t);
   }
   bitmap_free(candidates);

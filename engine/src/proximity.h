@@ -9,6 +9,8 @@
 // field number where another field's units begin.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -49,6 +51,38 @@ struct TextUnit {
 // Decodes the unit data of one text; false when it is damaged. Positions
 // beyond the last unit fall in an unlimited unit of the last field.
 bool decode_units(const std::vector<unsigned char>& data, std::vector<TextUnit>& units);
+
+// The unit data of one text decoded only as far as the positions asked
+// about reach, for tests in which every field counts (the fields are not
+// kept). The rest is checked, not decoded, by finish(): damaged data fails
+// the text just as decode_units does, wherever the damage lies.
+class LazyUnits {
+ public:
+  // ENDS is room for the unit ends, reused from text to text.
+  LazyUnits(const std::vector<unsigned char>& data, std::vector<std::uint32_t>& ends);
+  // The index of the unit that holds P, as decode_units and a search of its
+  // units give it; anything when the data is damaged (finish() says so).
+  std::size_t unit_of(std::uint32_t p) {
+    while ((ends_.empty() || ends_.back() <= p) && !done_) next();
+    return static_cast<std::size_t>(std::upper_bound(ends_.begin(), ends_.end(), p) -
+                                    ends_.begin());
+  }
+  // False when the data is damaged (decode_units would refuse it).
+  bool finish();
+
+ private:
+  // Decodes the next unit; at the end of the data (or at damage) the
+  // unlimited last one.
+  void next();
+  void stop(bool damaged);
+
+  const std::vector<unsigned char>& data_;
+  std::vector<std::uint32_t>& ends_;
+  std::size_t i_ = 1;  // byte 0 is the field of the first units
+  std::uint32_t pos_ = 0;
+  bool done_ = false;
+  bool broken_;
+};
 
 // Whether some position of FIRST and some of SECOND (both ascending) lie
 // within the limits, in units of FIELD (0: any field).

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -274,6 +276,39 @@ TEST_F(Proximity, WildcardSidesReachTextsAbove65535) {
   open(c);
   EXPECT_EQ(search("a* /1w bee"), (Texts{3, 65540, 65599}));
   EXPECT_EQ(search("a* /3w b*"), (Texts{3, 65540, 65570, 65599}));
+}
+
+// Decoding as far as needed finds every position in the unit full decoding
+// gives it, and refuses the same data, the damage early or late.
+TEST(ProximityUnits, LazyDecodingAgreesWithFullDecoding) {
+  std::vector<unsigned char> long_run(1, 0);
+  for (int i = 0; i < 40; ++i) long_run.push_back(static_cast<unsigned char>(1 + i % 200));
+  std::vector<unsigned char> bad_tail = long_run;
+  bad_tail.push_back(255);  // a field mark without its field, after many units
+  std::vector<unsigned char> bad_long = long_run;
+  for (unsigned char b : {0, 0, 0}) bad_long.push_back(b);  // a long unit of length 0
+  // A field mark that ends a run of plain lengths, its field 0, then a long
+  // unit of 256 words: read as a mark, not as a long unit of its own.
+  std::vector<unsigned char> mark_after_run = {0, 1, 2, 3, 4, 5, 6, 7, 255, 0, 0, 0, 1};
+  for (unsigned char b = 1; b <= 16; ++b) mark_after_run.push_back(b);
+  const std::vector<std::vector<unsigned char>> cases = {
+      {0, 3, 0, 44, 1, 254, 255, 5, 2}, {0, 3, 0, 0, 0, 7}, {0, 3, 255}, {0, 2, 0, 9}, {}, {4},
+      {0, 254, 254, 255, 0, 255, 255, 1}, long_run, bad_tail, bad_long, mark_after_run};
+  std::vector<std::uint32_t> ends;
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    std::vector<velt::TextUnit> units;
+    const bool whole = velt::decode_units(cases[c], units);
+    // Asked nothing, asked a little, asked up to the end.
+    for (std::uint32_t upto : {0u, 3u, 5000u}) {
+      velt::LazyUnits lazy(cases[c], ends);
+      for (std::uint32_t p = 0; p < upto && whole; ++p) {
+        const auto it = std::upper_bound(units.begin(), units.end(), p,
+                                         [](std::uint32_t v, const velt::TextUnit& u) { return v < u.end; });
+        EXPECT_EQ(lazy.unit_of(p), static_cast<std::size_t>(it - units.begin())) << c << " " << p;
+      }
+      EXPECT_EQ(lazy.finish(), whole) << c << " up to " << upto;
+    }
+  }
 }
 
 TEST(ProximityUnits, DecodingAndLimits) {
