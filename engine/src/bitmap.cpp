@@ -56,13 +56,25 @@ void adopt_geometry(Bitmap* b) {
   b->chunks.assign(g_geometry.chunks, 0);
 }
 
+// The bits set in W, in a few arithmetic steps that stay inline (and
+// vectorise over a chunk): where the build targets no population-count
+// instruction, std::popcount is a library call for every word.
+constexpr unsigned bits_in(std::uint64_t w) {
+  w = w - ((w >> 1) & 0x5555555555555555u);
+  w = (w & 0x3333333333333333u) + ((w >> 2) & 0x3333333333333333u);
+  w = (w + (w >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<unsigned>((w * 0x0101010101010101u) >> 56);
+}
+static_assert(bits_in(0) == 0 && bits_in(~std::uint64_t{0}) == 64 &&
+              bits_in(0x8000000000000001u) == 2);
+
 std::uint64_t popcount_bytes(const unsigned char* p, std::size_t n) {
   std::uint64_t sum = 0;
   std::size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     std::uint64_t w;
     std::memcpy(&w, p + i, 8);
-    sum += static_cast<unsigned>(std::popcount(w));
+    sum += bits_in(w);
   }
   for (; i < n; ++i) sum += static_cast<unsigned>(std::popcount(static_cast<unsigned>(p[i])));
   return sum;
