@@ -157,8 +157,7 @@ Corpus synthetic_corpus(const std::vector<BenchDoc>& docs) {
 }
 
 void write_ours(const Corpus& corpus, const fs::path& out, const TextbaseFilesOptions& files) {
-  auto writers = default_writers();
-  for (auto& w : text_side_writers(files)) writers.push_back(std::move(w));
+  auto writers = complete_textbase_writers(files);
   std::error_code ec;
   fs::remove_all(out, ec);
   const BuildResult r = write_textbase(corpus, out.string(), writers, IndexLayout{});

@@ -10,6 +10,7 @@
 #include "koru/indexer/positional_index_writer.h"
 #include "koru/indexer/preload_writer.h"
 #include "koru/indexer/text_file_writer.h"
+#include "koru/indexer/textbase_writer.h"
 #include "koru/indexer/title_writer.h"
 #include "koru/indexer/unit_index_writer.h"
 
@@ -141,6 +142,12 @@ std::vector<std::unique_ptr<ComponentWriter>> text_side_writers(TextbaseFilesOpt
   writers.push_back(make_positional_index_writer());
   writers.push_back(make_textbase_files_writer(std::move(options)));
   writers.push_back(make_preload_writer());
+  return writers;
+}
+
+std::vector<std::unique_ptr<ComponentWriter>> complete_textbase_writers(TextbaseFilesOptions options) {
+  auto writers = default_writers();
+  for (auto& w : text_side_writers(std::move(options))) writers.push_back(std::move(w));
   return writers;
 }
 

@@ -67,8 +67,7 @@ AppTextbase* AppTextbase::Get() {
     b.set_stored(title + "\n" + paper.body);
     corpus.texts.push_back(b.finish());
   }
-  auto writers = indexer::default_writers();
-  for (auto& w : indexer::text_side_writers()) writers.push_back(std::move(w));
+  auto writers = indexer::complete_textbase_writers();
   const indexer::BuildResult built = indexer::write_textbase(corpus, root + "/tb", writers);
   if (!built.ok) {
     ADD_FAILURE() << "textbase not written: " << built.error;

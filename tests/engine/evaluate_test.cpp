@@ -62,8 +62,7 @@ class Evaluate : public ::testing::Test {
   void open(const Corpus& c) {
     corpus_ = c;
     ::setenv(c.name.c_str(), scratch_folder().c_str(), 1);
-    auto writers = koru::indexer::default_writers();
-    for (auto& w : koru::indexer::text_side_writers()) writers.push_back(std::move(w));
+    auto writers = koru::indexer::complete_textbase_writers();
     const auto r = koru::indexer::write_textbase(c, (dir_.path() / "tb").string(), writers);
     ASSERT_TRUE(r.ok) << r.error;
     const std::string def =

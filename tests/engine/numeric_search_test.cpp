@@ -84,8 +84,7 @@ class NumericSearch : public ::testing::Test {
             const std::function<void(const std::filesystem::path&)>& change = {}) {
     name_ = c.name;
     ::setenv(c.name.c_str(), scratch_folder().c_str(), 1);
-    auto writers = koru::indexer::default_writers();
-    for (auto& w : koru::indexer::text_side_writers()) writers.push_back(std::move(w));
+    auto writers = koru::indexer::complete_textbase_writers();
     const std::filesystem::path tb = dir_.path() / ("tb" + std::to_string(++builds_));
     const auto r = koru::indexer::write_textbase(c, tb.string(), writers, layout);
     ASSERT_TRUE(r.ok) << r.error;

@@ -73,8 +73,7 @@ class SearchApi : public ::testing::Test {
   void SetUp() override {
     const Corpus c = api_corpus();
     ::setenv(c.name.c_str(), scratch_folder().c_str(), 1);
-    auto writers = koru::indexer::default_writers();
-    for (auto& w : koru::indexer::text_side_writers()) writers.push_back(std::move(w));
+    auto writers = koru::indexer::complete_textbase_writers();
     const auto r = koru::indexer::write_textbase(c, (dir_.path() / "tb").string(), writers);
     ASSERT_TRUE(r.ok) << r.error;
     velt::dict_unload_tables();  // an earlier test's word list is not this one's

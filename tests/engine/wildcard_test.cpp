@@ -68,8 +68,7 @@ class Wildcard : public ::testing::Test {
   void open(const Corpus& c, bool with_callback) {
     corpus_ = c;
     ::setenv(c.name.c_str(), scratch_folder().c_str(), 1);
-    auto writers = koru::indexer::default_writers();
-    for (auto& w : koru::indexer::text_side_writers()) writers.push_back(std::move(w));
+    auto writers = koru::indexer::complete_textbase_writers();
     if (started_) velt::engine_uninit(velt::kTextbaseHandle);
     const auto r = koru::indexer::write_textbase(c, (dir_.path() / "tb").string(), writers);
     ASSERT_TRUE(r.ok) << r.error;

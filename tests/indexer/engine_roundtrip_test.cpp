@@ -62,8 +62,7 @@ class EngineRoundTrip : public ::testing::TestWithParam<bool> {
       layout.top_directory_limit = 4;
       layout.subfile_directory_limit = 16;
     }
-    auto writers = default_writers();
-    for (auto& w : text_side_writers()) writers.push_back(std::move(w));
+    auto writers = complete_textbase_writers();
     const BuildResult r = write_textbase(corpus_, (dir_.path() / "tb").string(), writers, layout);
     ASSERT_TRUE(r.ok) << r.error;
     if (GetParam()) {

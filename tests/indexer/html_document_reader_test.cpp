@@ -234,8 +234,7 @@ TEST_F(HtmlReaderTest, EngineFindsAccentedWordsTypedInUtf8) {
                                R"(data-category="competitive" data-page="7" data-date="1998-06-15")")));
   c.texts.push_back(read(paper("<h1>No accent cafe</h1><p>Caf\xE9</p>", "windows-1252")));
   ::setenv("HTMLRD", (dir_.path() / "scratch").c_str(), 1);
-  auto writers = default_writers();
-  for (auto& w : text_side_writers()) writers.push_back(std::move(w));
+  auto writers = complete_textbase_writers();
   const BuildResult r = write_textbase(c, (dir_.path() / "tb").string(), writers);
   ASSERT_TRUE(r.ok) << r.error;
   const std::string definition = (dir_.path() / "tb" / definition_file_name(c)).string();
@@ -285,8 +284,7 @@ TEST_F(HtmlReaderTest, SampleProceedingsAreSearchable) {
     c.texts.push_back(std::move(*t));
   }
   ::setenv("KORU98", (dir_.path() / "scratch").c_str(), 1);
-  auto writers = default_writers();
-  for (auto& w : text_side_writers()) writers.push_back(std::move(w));
+  auto writers = complete_textbase_writers();
   const BuildResult r = write_textbase(c, (dir_.path() / "tb").string(), writers);
   ASSERT_TRUE(r.ok) << r.error;
   const VELT_CALLBACKS none = velt::no_callbacks_record();

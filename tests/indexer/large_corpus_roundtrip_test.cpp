@@ -57,8 +57,7 @@ class LargeCorpusRoundTrip : public ::testing::Test {
       b.set_stored(body);
       c.texts.push_back(b.finish());
     }
-    auto writers = default_writers();
-    for (auto& w : text_side_writers()) writers.push_back(std::move(w));
+    auto writers = complete_textbase_writers();
     const BuildResult r = write_textbase(c, (s_dir->path() / "tb").string(), writers);
     ASSERT_TRUE(r.ok) << r.error;
     const std::string definition = (s_dir->path() / "tb" / definition_file_name(c)).string();

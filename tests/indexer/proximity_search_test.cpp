@@ -59,8 +59,7 @@ class ProximitySearch : public ::testing::Test {
   void SetUp() override {
     ::setenv("PROX", (dir_.path() / "scratch").c_str(), 1);
     const Corpus c = proximity_corpus();
-    auto writers = default_writers();
-    for (auto& w : text_side_writers()) writers.push_back(std::move(w));
+    auto writers = complete_textbase_writers();
     const BuildResult r = write_textbase(c, (dir_.path() / "tb").string(), writers);
     ASSERT_TRUE(r.ok) << r.error;
     const std::string definition = (dir_.path() / "tb" / definition_file_name(c)).string();

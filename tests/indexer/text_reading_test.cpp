@@ -32,8 +32,7 @@ class TextReading : public ::testing::Test {
   void build(const Corpus& c) {
     name_ = c.name;
     ::setenv(name_.c_str(), (dir_.path() / "scratch").c_str(), 1);
-    auto writers = default_writers();
-    for (auto& w : text_side_writers()) writers.push_back(std::move(w));
+    auto writers = complete_textbase_writers();
     const BuildResult r = write_textbase(c, (dir_.path() / "tb").string(), writers);
     ASSERT_TRUE(r.ok) << r.error;
     const std::string definition = (dir_.path() / "tb" / definition_file_name(c)).string();

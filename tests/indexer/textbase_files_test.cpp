@@ -84,8 +84,7 @@ class TextbaseFiles : public ::testing::Test {
     ::unsetenv("BOOKS");
   }
   BuildResult write(const Corpus& c, TextbaseFilesOptions options = {}) {
-    auto writers = default_writers();
-    for (auto& w : text_side_writers(std::move(options))) writers.push_back(std::move(w));
+    auto writers = complete_textbase_writers(std::move(options));
     return write_textbase(c, base_.string(), writers);
   }
   std::string base_file(const std::string& name) const { return (base_ / name).string(); }

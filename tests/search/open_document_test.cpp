@@ -74,8 +74,7 @@ class OpenDocumentTest : public ::testing::TestWithParam<int> {
     }
     indexer::TextbaseFilesOptions options;
     options.index_dynamic = dynamic;
-    auto writers = indexer::default_writers();
-    for (auto& w : indexer::text_side_writers(options)) writers.push_back(std::move(w));
+    auto writers = indexer::complete_textbase_writers(options);
     folder_ = (s_dir->path() / ("tb" + std::to_string(dynamic))).string();
     const indexer::BuildResult built = indexer::write_textbase(corpus, folder_, writers);
     ASSERT_TRUE(built.ok) << built.error;

@@ -71,8 +71,7 @@ class QueryTest : public ::testing::Test {
     s_dir = new testing::TempDir;
     ::setenv("SVCQ", (s_dir->path() / "scratch").c_str(), 1);  // the engine's scratch folder
     const indexer::Corpus corpus = make_corpus();
-    auto writers = indexer::default_writers();
-    for (auto& w : indexer::text_side_writers()) writers.push_back(std::move(w));
+    auto writers = indexer::complete_textbase_writers();
     const std::string folder = (s_dir->path() / "tb").string();
     const indexer::BuildResult built = indexer::write_textbase(corpus, folder, writers);
     ASSERT_TRUE(built.ok) << built.error;

@@ -274,8 +274,7 @@ int cmd_index(int argc, char** argv) {
   files.code_page = def->code_page;
   for (const DocumentType& t : def->types) files.file_types.push_back({t.name, t.format, t.ftd});
   files.special_tags = def->special_tags;
-  auto writers = default_writers();
-  for (auto& w : text_side_writers(files)) writers.push_back(std::move(w));
+  auto writers = complete_textbase_writers(files);
   if (!o.quiet && !o.json && ::isatty(STDERR_FILENO)) std::fputs("writing the textbase...", stderr);
   const BuildResult built = write_textbase(corpus, out.string(), writers, IndexLayout{}, notes);
   progress.clear();

@@ -68,7 +68,8 @@ std::unique_ptr<ComponentWriter> make_inverted_index_writer();
 // NUMB files.
 std::unique_ptr<ComponentWriter> make_numeric_index_writer();
 
-// The writers a complete textbase needs, in order.
+// The dictionary's writers, in order (complete_textbase_writers adds the
+// text side).
 std::vector<std::unique_ptr<ComponentWriter>> default_writers();
 
 struct BuildResult {
