@@ -12,6 +12,7 @@
 #include <string>
 
 #include "temp_dir.h"
+#include "velt_run.h"
 
 namespace {
 
@@ -21,24 +22,6 @@ namespace fs = std::filesystem;
 const fs::path kSource = fs::path(__FILE__).parent_path().parent_path().parent_path();
 const std::string kDefinition = (kSource / "samples/index/koru98.index").string();
 const std::string kPapers = (kSource / "samples/proceedings/papers").string();
-
-struct VeltRun {
-  int code;
-  std::string out;
-};
-
-VeltRun run_velt(const std::string& args, const std::string& err_file) {
-  const std::string cmd = std::string(VELT_EXE) + " " + args + " 2>" + err_file;
-  VeltRun r{-1, ""};
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (p == nullptr) return r;
-  std::array<char, 4096> buf;
-  std::size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  const int status = ::pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
 
 class VeltIndexTest : public ::testing::Test {
  protected:

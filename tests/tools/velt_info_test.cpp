@@ -12,29 +12,11 @@
 #include <string>
 
 #include "temp_dir.h"
+#include "velt_run.h"
 
 namespace {
 
 using koru::testing::TempDir;
-
-struct VeltRun {
-  int code;
-  std::string out;
-};
-
-// Runs velt with ARGS (already quoted), stdout captured, stderr to ERR_FILE.
-VeltRun run_velt(const std::string& args, const std::string& err_file) {
-  const std::string cmd = std::string(VELT_EXE) + " " + args + " 2>" + err_file;
-  VeltRun r{-1, ""};
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (p == nullptr) return r;
-  std::array<char, 4096> buf;
-  std::size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  const int status = ::pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
 
 std::string preload(const std::string& name, int highest_field, unsigned texts) {
   std::string h(316, '\0');

@@ -12,28 +12,11 @@
 #include <string>
 
 #include "temp_dir.h"
+#include "velt_run.h"
 
 namespace {
 
 using koru::testing::TempDir;
-
-struct VeltRun {
-  int code;
-  std::string out;
-};
-
-VeltRun run_velt(const std::string& args, const std::string& err_file) {
-  const std::string cmd = std::string(VELT_EXE) + " " + args + " 2>" + err_file;
-  VeltRun r{-1, ""};
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (p == nullptr) return r;
-  std::array<char, 4096> buf;
-  std::size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  const int status = ::pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
 
 void put(std::string& s, std::size_t at, unsigned v, int bytes) {
   for (int i = 0; i < bytes; ++i) s[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
