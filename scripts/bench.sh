@@ -7,25 +7,14 @@
 #                                     (default: index, search, startup_memory)
 #   BENCH_RUNS=5 scripts/bench.sh   indexing runs per system (3 by default)
 #
-# Installs what the benchmarks need when it is missing: SQLite and Xapian
-# development files, libxml2 (the highlighting benchmark) and the Python
-# documentation pages (the HTML corpus).
+# Installs what the benchmarks need when it is missing: the build's own
+# packages (the Python documentation pages and the virtual display among
+# them), SQLite and Xapian development files, and libxml2 (the highlighting
+# benchmark).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(libsqlite3-dev libxapian-dev libxml2-dev python3.11-doc pkg-config xvfb xauth)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
-fi
+bash scripts/install-deps.sh --bench
 
 dir=build-bench
 launcher=()
