@@ -123,10 +123,10 @@ BenchDoc extracted_doc(const Text& t) {
     std::size_t best = i;
     std::size_t j = i;
     for (; j < t.words.size() && t.words[j].position == t.words[i].position; ++j)
-      if (t.words[j].form.size() < t.words[best].form.size()) best = j;
+      if (t.form(t.words[j]).size() < t.form(t.words[best]).size()) best = j;
     if (!d.body.empty()) d.body += t.words[best].paragraph != paragraph ? '\n' : ' ';
     paragraph = t.words[best].paragraph;
-    d.body += t.words[best].form;
+    d.body += t.form(t.words[best]);
     i = j;
   }
   return d;

@@ -32,16 +32,16 @@ struct Occurrences {
 
 Occurrences occurrences(const Corpus& corpus, const Vocabulary& vocabulary) {
   const std::size_t n = vocabulary.words().size();
-  // The vocabulary's word indexes cover the corpus it was built from; a text
-  // they do not cover has its words looked up.
+  // The vocabulary's form indexes cover the corpus it was built from; a text
+  // they do not cover has its forms looked up.
   std::vector<std::uint32_t> looked_up;
   auto indexes_of = [&](std::uint32_t t) -> std::span<const std::uint32_t> {
-    const std::vector<Word>& words = corpus.texts[t - 1].words;
-    std::span<const std::uint32_t> known = vocabulary.word_indexes(t);
-    if (known.size() == words.size()) return known;
+    const Text& text = corpus.texts[t - 1];
+    std::span<const std::uint32_t> known = vocabulary.form_indexes(t);
+    if (known.size() == text.forms.size()) return known;
     looked_up.clear();
-    for (const Word& w : words) {
-      const VocabularyWord* v = vocabulary.find(w.form);
+    for (std::uint32_t f = 0; f < text.forms.size(); ++f) {
+      const VocabularyWord* v = vocabulary.find(text.forms[f]);
       looked_up.push_back(v ? static_cast<std::uint32_t>(v - vocabulary.words().data()) : Vocabulary::kNoWord);
     }
     return looked_up;
@@ -50,9 +50,9 @@ Occurrences occurrences(const Corpus& corpus, const Vocabulary& vocabulary) {
     for (std::uint32_t t = 1; t <= corpus.text_count(); ++t) {
       const std::vector<Word>& words = corpus.texts[t - 1].words;
       const std::span<const std::uint32_t> index = indexes_of(t);
-      for (std::size_t k = 0; k < words.size(); ++k)
-        if (index[k] != Vocabulary::kNoWord && words[k].position <= kMaxPosition)
-          take(index[k], Occurrence{t, static_cast<std::uint16_t>(words[k].position)});
+      for (const Word& w : words)
+        if (index[w.form] != Vocabulary::kNoWord && w.position <= kMaxPosition)
+          take(index[w.form], Occurrence{t, static_cast<std::uint16_t>(w.position)});
     }
   };
 

@@ -41,12 +41,37 @@ void TextBuilder::add_text(int field, std::string_view bytes) {
       // Never findable: a query word of 51 bytes or more is not looked up.
       if (tok.new_position) ++text_.skipped_long_words;
     } else if (!tok.form.empty()) {
-      text_.words.push_back({std::string(tok.form), text_.position_count - 1,
+      text_.words.push_back({form_index(tok.form), text_.position_count - 1,
                              static_cast<std::uint32_t>(text_.sentences.size() - 1),
                              static_cast<std::uint32_t>(text_.paragraphs.size() - 1),
                              static_cast<std::uint8_t>(field)});
     }
     if (tok.ends_sentence) sentence_open_ = false;
+  }
+}
+
+std::uint32_t TextBuilder::form_index(std::string_view form) {
+  std::uint32_t h = 2166136261u;  // FNV-1a
+  for (unsigned char c : form) h = (h ^ c) * 16777619u;
+  const std::size_t mask = form_slots_.size() - 1;
+  std::size_t i = h & mask;
+  for (; form_slots_[i].stamp == stamp_; i = (i + 1) & mask)
+    if (form_slots_[i].hash == h && text_.forms[form_slots_[i].form] == form) return form_slots_[i].form;
+  const std::uint32_t index = text_.forms.add(form);
+  form_slots_[i] = {stamp_, h, index};
+  if (2 * text_.forms.size() > form_slots_.size()) grow_forms();
+  return index;
+}
+
+void TextBuilder::grow_forms() {
+  std::vector<FormSlot> old(form_slots_.size() * 2);
+  old.swap(form_slots_);
+  const std::size_t mask = form_slots_.size() - 1;
+  for (const FormSlot& s : old) {
+    if (s.stamp != stamp_) continue;
+    std::size_t i = s.hash & mask;
+    while (form_slots_[i].stamp == stamp_) i = (i + 1) & mask;
+    form_slots_[i] = s;
   }
 }
 
@@ -92,10 +117,15 @@ Text TextBuilder::finish() {
   done.sentences = take_exact(sentences);
   done.paragraphs = take_exact(paragraphs);
   if (done.stored.capacity() - done.stored.size() > done.stored.size() / 8) done.stored.shrink_to_fit();
+  done.forms.shrink_to_fit();
   text_ = Text{};
   text_.words = std::move(words);
   text_.sentences = std::move(sentences);
   text_.paragraphs = std::move(paragraphs);
+  if (++stamp_ == 0) {  // after 2^32 texts: every slot is free again
+    form_slots_.assign(form_slots_.size(), FormSlot{});
+    stamp_ = 1;
+  }
   field_ = -1;
   sentence_open_ = paragraph_open_ = false;
   return done;

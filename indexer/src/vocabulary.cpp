@@ -44,24 +44,17 @@ std::vector<std::uint8_t> index_fields(const FieldSet& fields, std::uint8_t fiel
 // Gives every distinct form an id, in order of first occurrence. Open
 // addressing, at most half full. The forms are copied end to end into one
 // buffer: comparing against them then stays in a small, dense block rather
-// than in the corpus's words scattered over memory. Each slot also keeps
-// where its word was last counted, so that a repeated word costs one probe.
+// than in the corpus's texts scattered over memory.
 class FormIds {
  public:
-  struct Slot {
-    std::uint32_t hash, id;
-    std::uint32_t text;  // the last text the word was counted in; 0: none yet
-    std::uint8_t field;  // the field of its last occurrence there
-  };
+  FormIds() : slots_(1024, Slot{0, kEmpty}) {}
 
-  FormIds() : slots_(1024, Slot{0, kEmpty, 0, 0}) {}
-
-  // The slot of FORM, valid until the next call; a new form gets the next id.
-  Slot& intern(std::string_view form) {
+  // The id of FORM; a new form gets the next id.
+  std::uint32_t intern(std::string_view form) {
     const std::uint32_t h = hash(form);
     std::size_t i = h & (slots_.size() - 1);
     for (; slots_[i].id != kEmpty; i = (i + 1) & (slots_.size() - 1))
-      if (slots_[i].hash == h && this->form(slots_[i].id) == form) return slots_[i];
+      if (slots_[i].hash == h && this->form(slots_[i].id) == form) return slots_[i].id;
     const auto id = static_cast<std::uint32_t>(starts_.size());
     starts_.push_back(bytes_.size());
     bytes_ += form;
@@ -70,8 +63,8 @@ class FormIds {
       for (i = h & (slots_.size() - 1); slots_[i].id != kEmpty; i = (i + 1) & (slots_.size() - 1)) {
       }
     }
-    slots_[i] = {h, id, 0, 0};
-    return slots_[i];
+    slots_[i] = {h, id};
+    return id;
   }
 
   std::uint32_t size() const { return static_cast<std::uint32_t>(starts_.size()); }
@@ -81,6 +74,9 @@ class FormIds {
   }
 
  private:
+  struct Slot {
+    std::uint32_t hash, id;
+  };
   static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
 
   static std::uint32_t hash(std::string_view s) {
@@ -90,7 +86,7 @@ class FormIds {
   }
 
   void grow() {
-    std::vector<Slot> old(slots_.size() * 2, Slot{0, kEmpty, 0, 0});
+    std::vector<Slot> old(slots_.size() * 2, Slot{0, kEmpty});
     old.swap(slots_);
     for (const Slot& s : old) {
       if (s.id == kEmpty) continue;
@@ -103,6 +99,13 @@ class FormIds {
   std::vector<Slot> slots_;
   std::string bytes_;                // every form, end to end
   std::vector<std::size_t> starts_;  // by id
+};
+
+// Where a word was last counted, by id, so that a repeated word costs one
+// comparison.
+struct LastSeen {
+  std::uint32_t text = 0;  // 0: not yet counted
+  std::uint8_t field = 0;  // the field of its last occurrence there
 };
 
 // A text a word is found in under a field; collected in text order.
@@ -126,28 +129,41 @@ Vocabulary Vocabulary::build(const Corpus& corpus, std::size_t record_limit,
   for (int f = 0; f < velt::kFieldCount; ++f)
     targets[static_cast<std::size_t>(f)] = index_fields(corpus.fields, static_cast<std::uint8_t>(f));
 
-  // One pass over the corpus: every occurrence is interned to an id (kept for
-  // the later writers); the first occurrence of a word in a text under a
+  // One pass over the corpus: every text's forms are interned to ids (kept
+  // for the later writers); the first occurrence of a word in a text under a
   // field gives a posting.
   Vocabulary v;
   FormIds ids;
   std::vector<Posting> postings;
   std::vector<std::uint32_t> count;  // postings by id
+  std::vector<LastSeen> seen;        // by id
   std::vector<Mixed> mixed;          // by id, grown on demand
-  std::size_t occurrences = 0;
-  for (const Text& text : corpus.texts) occurrences += text.words.size();
-  v.occurrence_words_.reserve(occurrences);
+  std::size_t occurrences = 0, forms = 0;
+  for (const Text& text : corpus.texts) {
+    occurrences += text.words.size();
+    forms += text.forms.size();
+  }
+  v.form_words_.reserve(forms);
   // Mostly one posting an occurrence at most: reserved, not grown by copying
   // (pages never written are never taken).
-  postings.reserve(occurrences);
+  postings.reserve(std::min(occurrences, 2 * forms));
   v.text_starts_.reserve(corpus.texts.size() + 1);
   for (std::uint32_t t = 1; t <= corpus.text_count(); ++t) {
-    v.text_starts_.push_back(v.occurrence_words_.size());
-    for (const Word& w : corpus.texts[t - 1].words) {
-      FormIds::Slot& s = ids.intern(w.form);
-      const std::uint32_t id = s.id;
-      v.occurrence_words_.push_back(id);
-      if (id == count.size()) count.push_back(0);
+    const Text& text = corpus.texts[t - 1];
+    const std::size_t local = v.form_words_.size();
+    v.text_starts_.push_back(local);
+    for (std::uint32_t f = 0; f < text.forms.size(); ++f) {
+      const std::uint32_t id = ids.intern(text.forms[f]);
+      if (id == count.size()) {
+        count.push_back(0);
+        seen.emplace_back();
+      }
+      v.form_words_.push_back(id);
+    }
+    const std::uint32_t* id_of = v.form_words_.data() + local;
+    for (const Word& w : text.words) {
+      const std::uint32_t id = id_of[w.form];
+      LastSeen& s = seen[id];
       const std::uint8_t field = w.field & 127u;
       if (s.text == t && s.field == field) continue;  // nothing new
       const bool new_text = s.text != t;
@@ -178,7 +194,8 @@ Vocabulary Vocabulary::build(const Corpus& corpus, std::size_t record_limit,
       }
     }
   }
-  v.text_starts_.push_back(v.occurrence_words_.size());
+  v.text_starts_.push_back(v.form_words_.size());
+  seen = {};
   mixed = {};
 
   // Postings grouped by word, still in text order within each word.
@@ -238,15 +255,15 @@ Vocabulary Vocabulary::build(const Corpus& corpus, std::size_t record_limit,
     index_of[id] = static_cast<std::uint32_t>(v.words_.size());
     v.words_.push_back(std::move(w));
   }
-  for (std::uint32_t& id : v.occurrence_words_) id = index_of[id];
+  for (std::uint32_t& id : v.form_words_) id = index_of[id];
   if (dropped && message)
     message(std::to_string(dropped) + " words left out of the dictionary: too many words of one hash");
   return v;
 }
 
-std::span<const std::uint32_t> Vocabulary::word_indexes(std::uint32_t t) const {
+std::span<const std::uint32_t> Vocabulary::form_indexes(std::uint32_t t) const {
   if (t == 0 || t >= text_starts_.size()) return {};
-  return std::span<const std::uint32_t>(occurrence_words_)
+  return std::span<const std::uint32_t>(form_words_)
       .subspan(text_starts_[t - 1], text_starts_[t] - text_starts_[t - 1]);
 }
 

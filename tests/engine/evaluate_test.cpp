@@ -89,7 +89,7 @@ class Evaluate : public ::testing::Test {
     Texts out;
     for (std::uint32_t t = 1; t <= corpus_.text_count(); ++t)
       for (const auto& w : corpus_.texts[t - 1].words)
-        if (w.form == word && (field == 0 || w.field == field)) out.insert(t);
+        if (corpus_.texts[t - 1].form(w) == word && (field == 0 || w.field == field)) out.insert(t);
     return out;
   }
 

@@ -84,10 +84,11 @@ Texts oracle(const Corpus& c, const Words& a, const Words& b, const Spec& s, int
   const unsigned units = std::min(s.n, 64u);
   Texts out;
   for (std::uint32_t t = 1; t <= c.text_count(); ++t) {
-    const auto& ws = c.texts[t - 1].words;
+    const koru::indexer::Text& text = c.texts[t - 1];
+    const auto& ws = text.words;
     for (const auto& x : ws)
       for (const auto& y : ws) {
-        if (!a.count(x.form) || !b.count(y.form)) continue;
+        if (!a.count(std::string(text.form(x))) || !b.count(std::string(text.form(y)))) continue;
         if (field != 0 && (x.field != field || y.field != field)) continue;
         if (s.direction == 1 && !(x.position < y.position)) continue;
         if (s.direction == 2 && !(y.position < x.position)) continue;
@@ -138,7 +139,7 @@ class Proximity : public ::testing::Test {
     Words out;
     for (const auto& t : corpus_.texts)
       for (const auto& w : t.words)
-        if (w.form[0] == first) out.insert(w.form);
+        if (t.form(w)[0] == first) out.insert(std::string(t.form(w)));
     return out;
   }
 

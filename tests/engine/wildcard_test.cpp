@@ -98,8 +98,8 @@ class Wildcard : public ::testing::Test {
     Texts out;
     for (std::uint32_t t = 1; t <= corpus_.text_count(); ++t)
       for (const auto& w : corpus_.texts[t - 1].words)
-        if (w.form.size() <= 20 && (field == 0 || w.field == field) &&
-            glob(w.form.c_str(), pattern.c_str()))
+        if (const std::string form(corpus_.texts[t - 1].form(w));
+            form.size() <= 20 && (field == 0 || w.field == field) && glob(form.c_str(), pattern.c_str()))
           out.insert(t);
     return out;
   }

@@ -70,7 +70,7 @@ TEST(TextBuilder, PositionsSentencesParagraphsAndFields) {
 
   std::vector<std::string> got;
   for (const Word& w : t.words)
-    got.push_back(w.form + "@" + std::to_string(w.position) + "s" + std::to_string(w.sentence) + "p" +
+    got.push_back(std::string(t.form(w)) + "@" + std::to_string(w.position) + "s" + std::to_string(w.sentence) + "p" +
                   std::to_string(w.paragraph) + "f" + std::to_string(w.field));
   const std::vector<std::string> want = {
       "big@0s0p0f1",   "title@1s0p0f1", "one@2s1p1f0",  "two@3s1p1f0",  "three@4s2p1f0",
@@ -125,9 +125,9 @@ TEST(TextBuilder, BinaryAndEmptyInputGiveSaneTexts) {
   b.add_text(0, garbage);
   Text t = b.finish();
   for (const Word& w : t.words) {
-    EXPECT_FALSE(w.form.empty());
-    EXPECT_LE(w.form.size(), kMaxWordLength);
-    EXPECT_EQ(w.form.find('\0'), std::string::npos);
+    EXPECT_FALSE(t.form(w).empty());
+    EXPECT_LE(t.form(w).size(), kMaxWordLength);
+    EXPECT_EQ(t.form(w).find('\0'), std::string::npos);
     EXPECT_LT(w.position, t.position_count);
   }
 }

@@ -66,8 +66,8 @@ class HtmlReaderTest : public ::testing::Test {
   static std::map<int, std::set<std::string>> by_field(const Text& t) {
     std::map<int, std::set<std::string>> m;
     for (const Word& w : t.words) {
-      m[w.field].insert(w.form);
-      m[0].insert(w.form);
+      m[w.field].insert(std::string(t.form(w)));
+      m[0].insert(std::string(t.form(w)));
     }
     return m;
   }
@@ -136,7 +136,7 @@ TEST_F(HtmlReaderTest, FieldsAgreeWithTheHighlighter) {
 TEST_F(HtmlReaderTest, SentencesParagraphsAndStoredMarks) {
   const Text t = read(paper("<p>One two. Three four.</p><p>Five <b>six</b> seven</p>"));
   std::map<std::string, std::pair<std::uint32_t, std::uint32_t>> at;  // word -> sentence, paragraph
-  for (const Word& w : t.words) at[w.form] = {w.sentence, w.paragraph};
+  for (const Word& w : t.words) at[std::string(t.form(w))] = {w.sentence, w.paragraph};
   const std::uint32_t s = at["one"].first, p = at["one"].second;
   EXPECT_EQ(at["two"], std::make_pair(s, p));
   EXPECT_EQ(at["three"], std::make_pair(s + 1, p));

@@ -28,11 +28,12 @@ Expected expected_texts(const Corpus& c) {
   Expected out;
   for (std::uint32_t t = 1; t <= c.text_count(); ++t) {
     for (const Word& w : c.texts[t - 1].words) {
-      out[{w.form, 0}].insert(t);
+      const std::string form(c.texts[t - 1].form(w));
+      out[{form, 0}].insert(t);
       if (w.field == 0) continue;
-      out[{w.form, w.field}].insert(t);
+      out[{form, w.field}].insert(t);
       for (int f = 1; f < velt::kFieldCount; ++f)
-        if (c.fields.field(w.field).also_index.test(static_cast<std::size_t>(f))) out[{w.form, f}].insert(t);
+        if (c.fields.field(w.field).also_index.test(static_cast<std::size_t>(f))) out[{form, f}].insert(t);
     }
   }
   return out;

@@ -93,7 +93,7 @@ Positions expected_positions(const Corpus& c, const std::string& form) {
   for (std::uint32_t t = 1; t <= c.text_count(); ++t) {
     std::set<std::uint16_t> s;
     for (const Word& w : c.texts[t - 1].words)
-      if (w.form == form && w.position <= 0xFFFF) s.insert(static_cast<std::uint16_t>(w.position));
+      if (c.texts[t - 1].form(w) == form && w.position <= 0xFFFF) s.insert(static_cast<std::uint16_t>(w.position));
     if (!s.empty()) p[t].assign(s.begin(), s.end());
   }
   return p;
@@ -136,7 +136,7 @@ TEST(PositionalIndex, LongCountsAndEverySkipCode) {
   c.name = "BOOKS";
   auto add = [&](std::uint32_t position, std::size_t times = 1) {
     Text t;
-    for (std::size_t i = 0; i < times; ++i) t.words.push_back({"far", position + static_cast<std::uint32_t>(i), 0, 0, 0});
+    for (std::size_t i = 0; i < times; ++i) t.add_word("far", position + static_cast<std::uint32_t>(i));
     c.texts.push_back(std::move(t));
   };
   add(7);
@@ -149,7 +149,7 @@ TEST(PositionalIndex, LongCountsAndEverySkipCode) {
   for (int i = 0; i < 70000; ++i) add(65540);        // skip 70000: 252
   add(11, 250);                                      // count of 250 in the head byte
   add(66000);                                        // trailing skip
-  c.texts.back().words.push_back({"near", 3, 0, 0, 0});
+  c.texts.back().add_word("near", 3);
   const Vocabulary v = Vocabulary::build(c, 4096);
   const PositionalFiles f = build_positional_index(c, v);
   const Decoded d = decode_word(f, *v.find("far"));

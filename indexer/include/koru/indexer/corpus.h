@@ -6,17 +6,49 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "koru/indexer/field_set.h"
 
 namespace koru::indexer {
 
+// The folded forms of one text's words, end to end; a word names its form by
+// index. The builder stores each distinct form of a text once, so that a
+// word costs a few integers rather than a string of its own, and the
+// vocabulary looks each form up once a text rather than once an occurrence.
+// Forms may repeat (a text built by hand may add one per word).
+class FormList {
+ public:
+  std::uint32_t add(std::string_view form) {
+    bytes_ += form;
+    ends_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+    return static_cast<std::uint32_t>(ends_.size() - 1);
+  }
+  std::string_view operator[](std::uint32_t i) const {
+    const std::uint32_t start = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(bytes_).substr(start, ends_[i] - start);
+  }
+  std::uint32_t size() const { return static_cast<std::uint32_t>(ends_.size()); }
+  void clear() {
+    bytes_.clear();
+    ends_.clear();
+  }
+  void shrink_to_fit() {
+    bytes_.shrink_to_fit();
+    ends_.shrink_to_fit();
+  }
+
+ private:
+  std::string bytes_;
+  std::vector<std::uint32_t> ends_;
+};
+
 // One indexed occurrence. Several words may share a position: a compound
 // such as "e-mail" is indexed as "e", "mail" and, at the position of "e",
 // as the whole "e-mail", which is the form a query keeps.
 struct Word {
-  std::string form;          // folded search form, 1..kMaxWordLength bytes
+  std::uint32_t form;        // index into the text's forms: folded, 1..kMaxWordLength bytes
   std::uint32_t position;    // word position from the start of the text, from 0
   std::uint32_t sentence;    // sentence number within the text, from 0
   std::uint32_t paragraph;   // paragraph number within the text, from 0
@@ -41,12 +73,20 @@ struct Text {
   std::string title;         // code-page bytes
   std::string entry;
   std::string stored;        // the bytes the text file keeps (markup with control bytes)
+  FormList forms;
   std::vector<Word> words;   // in position order
   std::vector<Unit> sentences;
   std::vector<Unit> paragraphs;
   std::vector<NumericValue> numbers;
   std::uint32_t position_count = 0;   // positions used, counting skipped words
   std::uint32_t skipped_long_words = 0;  // longer than the dictionary holds
+
+  std::string_view form(const Word& w) const { return forms[w.form]; }
+  // Appends a word with a form of its own (for texts made by hand).
+  void add_word(std::string_view form, std::uint32_t position, std::uint32_t sentence = 0,
+                std::uint32_t paragraph = 0, std::uint8_t field = 0) {
+    words.push_back({forms.add(form), position, sentence, paragraph, field});
+  }
 };
 
 struct Corpus {

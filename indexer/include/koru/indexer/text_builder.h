@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "koru/indexer/corpus.h"
 
@@ -36,7 +37,20 @@ class TextBuilder {
   Text finish();
 
  private:
+  // Open addressing over the open text's forms, at most half full. A slot
+  // belongs to the text whose stamp it carries, so a new text starts with
+  // an empty table without clearing it.
+  struct FormSlot {
+    std::uint32_t stamp = 0;
+    std::uint32_t hash = 0;
+    std::uint32_t form = 0;
+  };
+  std::uint32_t form_index(std::string_view form);
+  void grow_forms();
+
   const FieldSet& fields_;
+  std::vector<FormSlot> form_slots_ = std::vector<FormSlot>(256);
+  std::uint32_t stamp_ = 1;
   Text text_;
   int field_ = -1;  // field of the open units; -1 before the first word
   bool sentence_open_ = false;

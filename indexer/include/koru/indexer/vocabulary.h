@@ -53,16 +53,16 @@ class Vocabulary {
   const VocabularyWord* find(std::string_view form) const;
 
   static constexpr std::uint32_t kNoWord = 0xFFFFFFFF;
-  // The index into words() of every word of text T (from 1) of the corpus
-  // the vocabulary was built from, in the text's word order; kNoWord for a
+  // The index into words() of every form of text T (from 1) of the corpus
+  // the vocabulary was built from, by the text's form index; kNoWord for a
   // word left out. Later writers walk the corpus with these instead of
   // looking every occurrence up again.
-  std::span<const std::uint32_t> word_indexes(std::uint32_t t) const;
+  std::span<const std::uint32_t> form_indexes(std::uint32_t t) const;
 
  private:
   std::vector<VocabularyWord> words_;
-  std::vector<std::uint32_t> occurrence_words_;  // all texts' words, text after text
-  std::vector<std::size_t> text_starts_;         // text T's words from text_starts_[T - 1]
+  std::vector<std::uint32_t> form_words_;  // all texts' forms, text after text
+  std::vector<std::size_t> text_starts_;   // text T's forms from text_starts_[T - 1]
 };
 
 }  // namespace koru::indexer
