@@ -33,6 +33,7 @@ void copy_into(const std::filesystem::path& from, const std::filesystem::path& t
 class TextFilesWriter : public ComponentWriter {
  public:
   std::string_view name() const override { return "texts"; }
+  bool needs_vocabulary() const override { return false; }
   void write(BuildContext& ctx, TextbaseOutput& out) override {
     std::string directory;
     for (std::uint32_t f = 0, n = text_file_count(ctx.corpus); f < n; ++f)
@@ -43,6 +44,7 @@ class TextFilesWriter : public ComponentWriter {
 class TitlesWriter : public ComponentWriter {
  public:
   std::string_view name() const override { return "titles"; }
+  bool needs_vocabulary() const override { return false; }
   void write(BuildContext& ctx, TextbaseOutput& out) override {
     TitleFiles files = build_titles(ctx.corpus);
     out.write(velt::kCompHeader, 0, files.title_file);
@@ -53,6 +55,7 @@ class TitlesWriter : public ComponentWriter {
 class EntriesWriter : public ComponentWriter {
  public:
   std::string_view name() const override { return "entries"; }
+  bool needs_vocabulary() const override { return false; }
   void write(BuildContext& ctx, TextbaseOutput& out) override {
     EntryFiles files = build_entries(ctx.corpus, ctx.message);
     for (const auto& [number, bytes] : files.entry_files) out.write(velt::kCompEntry, number, bytes);
@@ -80,6 +83,7 @@ class TextbaseFilesWriter : public ComponentWriter {
  public:
   explicit TextbaseFilesWriter(TextbaseFilesOptions options) : options_(std::move(options)) {}
   std::string_view name() const override { return "textbase files"; }
+  bool needs_vocabulary() const override { return false; }
   void write(BuildContext& ctx, TextbaseOutput& out) override {
     const std::filesystem::path& staging = out.staging();
     write_file(staging / definition_file_name(ctx.corpus), build_definition(ctx.corpus, options_.definition));
@@ -110,6 +114,7 @@ class TextbaseFilesWriter : public ComponentWriter {
 class PreloadWriter : public ComponentWriter {
  public:
   std::string_view name() const override { return "start-up tables"; }
+  bool runs_last() const override { return true; }
   void write(BuildContext& ctx, TextbaseOutput& out) override {
     const PreloadSections& s = ctx.preload;
     if (ctx.corpus.fields.highest_defined() == 0)

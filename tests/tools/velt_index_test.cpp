@@ -99,6 +99,32 @@ TEST_F(VeltIndexTest, ListsSkippedDocumentsAndKeepsTheOthers) {
   EXPECT_FALSE(fs::exists(dir_.path() / "tb2"));
 }
 
+// Documents are read on several threads but taken in path order: the files
+// written, the text numbers and the list of skipped documents are the same
+// whatever the number of threads.
+TEST_F(VeltIndexTest, TheNumberOfReadingThreadsChangesNothing) {
+  fs::copy(kPapers, dir_.path() / "docs", fs::copy_options::recursive);
+  dir_.write("docs/empty.html", "");
+  dir_.write("docs/p0255.html", std::string("\0\1\2\3<p>x</p>", 12));
+  std::string skipped[2];
+  for (int i = 0; i < 2; ++i) {
+    const VeltRun r = velt(index(dir_.str() + "/docs", dir_.str() + "/tb" + std::to_string(i),
+                                 i == 0 ? "--jobs 1 --json" : "--jobs 5 --json"));
+    ASSERT_EQ(0, r.code) << err();
+    skipped[i] = r.out.substr(r.out.find("\"skipped\":"));
+  }
+  EXPECT_EQ(skipped[0], skipped[1]);
+  EXPECT_NE(skipped[0].find("empty.html"), std::string::npos) << skipped[0];
+  std::size_t compared = 0;
+  for (const auto& e : fs::recursive_directory_iterator(dir_.path() / "tb0")) {
+    if (!e.is_regular_file() || e.path().extension() == ".cfg") continue;  // the cfg names its folder
+    const fs::path other = dir_.path() / "tb1" / fs::relative(e.path(), dir_.path() / "tb0");
+    EXPECT_EQ(koru::testing::read_file(e.path()), koru::testing::read_file(other)) << other;
+    ++compared;
+  }
+  EXPECT_GT(compared, 15u);
+}
+
 TEST_F(VeltIndexTest, ReplacesOnlyATextbaseAndOnlyWhenForced) {
   dir_.write("docs/a.html", "<html><body><h1>First</h1></body></html>");
   const std::string docs = dir_.str() + "/docs", tb = dir_.str() + "/tb";
@@ -126,6 +152,8 @@ TEST_F(VeltIndexTest, UsageAndDefinitionErrors) {
   EXPECT_EQ(2, velt("index --documents x --output y").code);
   EXPECT_EQ(2, velt("index --definition-file").code);
   EXPECT_EQ(2, velt(index(kPapers, dir_.str() + "/tb", "--bogus")).code);
+  for (const char* jobs : {"0", "x", "257", "2x"})
+    EXPECT_EQ(2, velt(index(kPapers, dir_.str() + "/tb", std::string("--jobs ") + jobs)).code) << jobs;
   EXPECT_EQ(0, velt("index --help").code);
 
   const struct {

@@ -1,12 +1,13 @@
 // velt index: builds a textbase from an index definition and a folder of
-// documents. Every document is read into the corpus first (skipped ones are
-// listed, never fatal), then the textbase is written in a staging folder and
+// documents. Every document is read into the corpus first, on as many
+// threads as there are processors (skipped ones are listed, never fatal), then the textbase is written in a staging folder and
 // moved into place, so an interrupted or failed run leaves the old textbase.
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -16,7 +17,7 @@
 #include "json_out.h"
 #include "koru/config/file_ini.h"
 #include "koru/config/velt_ini_exception.h"
-#include "koru/indexer/html_document_reader.h"
+#include "koru/indexer/document_reading.h"
 #include "koru/indexer/index_definition.h"
 #include "koru/indexer/text_file_writer.h"
 #include "koru/indexer/text_side_writers.h"
@@ -36,6 +37,7 @@ struct Options {
   bool force = false;
   bool quiet = false;
   bool json = false;
+  unsigned jobs = 0;  // reading threads; 0: one per processor
 };
 
 void usage(std::FILE* out) {
@@ -51,18 +53,14 @@ void usage(std::FILE* out) {
       "  --documents DIR         the folder of documents (searched recursively)\n"
       "  --output DIR            the textbase folder; built beside it and moved into place\n"
       "  --force                 replace the textbase already in DIR\n"
+      "  --jobs N                read documents on N threads (default: one per processor)\n"
       "  --quiet                 no progress display\n"
       "  --json                  the summary as JSON\n",
       out);
 }
 
-struct Document {
-  fs::path path;
-  int type;
-};
-
-std::vector<Document> find_documents(const IndexDefinition& def, const fs::path& folder, std::string& error) {
-  std::vector<Document> docs;
+std::vector<DocumentSource> find_documents(const IndexDefinition& def, const fs::path& folder, std::string& error) {
+  std::vector<DocumentSource> docs;
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) {
     error = folder.string() + " is not a folder";
@@ -75,7 +73,8 @@ std::vector<Document> find_documents(const IndexDefinition& def, const fs::path&
     if (type >= 0) docs.push_back({fs::absolute(it->path()).lexically_normal(), type});
   }
   if (ec) error = "cannot list " + folder.string() + ": " + ec.message();
-  std::sort(docs.begin(), docs.end(), [](const Document& a, const Document& b) { return a.path < b.path; });
+  std::sort(docs.begin(), docs.end(),
+            [](const DocumentSource& a, const DocumentSource& b) { return a.path < b.path; });
   return docs;
 }
 
@@ -145,6 +144,16 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
       o.quiet = true;
     } else if (arg == "--json") {
       o.json = true;
+    } else if (arg == "--jobs") {
+      std::string n;
+      if (!value(n)) return false;
+      char* end = nullptr;
+      const unsigned long v = std::strtoul(n.c_str(), &end, 10);
+      if (n.empty() || *end != '\0' || v < 1 || v > 256) {
+        error = "--jobs needs a number from 1 to 256";
+        return false;
+      }
+      o.jobs = static_cast<unsigned>(v);
     } else {
       error = "unknown option " + arg;
       return false;
@@ -216,6 +225,7 @@ int cmd_index(int argc, char** argv) {
   if (!def) return fail(o.definition + ": " + error);
   std::optional<FieldSet> fields = load_field_set(def->fields, error);
   if (!fields) return fail(def->fields.string() + ": " + error);
+  // Checked here for a clear message; each reading thread loads its own.
   koru::config::FileINI field_defs;
   if (field_defs.load(def->fields.string()) != 1) return fail("cannot read " + def->fields.string());
   for (std::size_t i = 0; i < def->types.size(); ++i) {
@@ -227,39 +237,37 @@ int cmd_index(int argc, char** argv) {
   }
   const fs::path out = fs::absolute(o.output).lexically_normal();
   if (!output_replaceable(out, o.force, error)) return fail(error);
-  const std::vector<Document> docs = find_documents(*def, o.documents, error);
+  const std::vector<DocumentSource> docs = find_documents(*def, o.documents, error);
   if (!error.empty()) return fail(error);
   if (docs.empty()) return fail("no documents of the definition's types below " + o.documents);
 
   Progress progress(!o.quiet && !o.json);
   MessageSink notes = [&](std::string_view text) { progress.say(std::string(text)); };
-  std::vector<std::unique_ptr<HtmlDocumentReader>> readers;
-  for (std::size_t i = 0; i < def->types.size(); ++i)
-    readers.push_back(std::make_unique<HtmlDocumentReader>(*fields, field_defs, static_cast<int>(i),
-                                                           def->special_tags.string(), notes));
-
   Corpus corpus;
   corpus.name = def->name;
   corpus.fields = *fields;
   std::vector<Skipped> skipped;
   std::uintmax_t bytes = 0;
-  for (std::size_t i = 0; i < docs.size(); ++i) {
+  std::size_t full_at = docs.size();  // the first document beyond the last text number
+  read_documents(*def, *fields, docs, o.jobs, [&](std::size_t i, DocumentOutcome&& read) {
     const std::string path = docs[i].path.string();
     progress.show(i + 1, docs.size(), docs[i].path);
-    if (corpus.text_count() >= kMaxTextNumber) {
-      skipped.push_back({path, "the textbase holds no more texts"});
-      continue;
+    for (const std::string& note : read.notes) notes(note);
+    if (!read.text) {
+      skipped.push_back({path, read.why.substr(std::min(read.why.size(), path.size() + 2))});
+      return true;
     }
-    std::string why;
-    std::optional<Text> text = readers[static_cast<std::size_t>(docs[i].type)]->read_file(path, &why);
-    if (!text) {
-      skipped.push_back({path, why.substr(std::min(why.size(), path.size() + 2))});
-      continue;
+    if (corpus.text_count() >= kMaxTextNumber) {
+      full_at = i;
+      return false;
     }
     std::error_code ec;
     bytes += fs::file_size(docs[i].path, ec);
-    corpus.texts.push_back(std::move(*text));
-  }
+    corpus.texts.push_back(std::move(*read.text));
+    return true;
+  });
+  for (std::size_t i = full_at; i < docs.size(); ++i)
+    skipped.push_back({docs[i].path.string(), "the textbase holds no more texts"});
   progress.clear();
   if (corpus.texts.empty()) {
     print_summary(o, corpus, skipped, bytes, 0, 0, out);

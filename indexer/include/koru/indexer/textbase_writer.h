@@ -2,10 +2,13 @@
 // each component writer in turn adds its files to the staging folder, and
 // the folder is renamed into place when all of them succeeded.
 //
-// A component writer owns one family of files. Writers run in list order and
-// share the BuildContext: later writers may use what earlier ones left there
-// (the inverted index leaves the top directory as PRELOAD section C for the
-// start-up tables writer, which therefore comes last).
+// A component writer owns one family of files. Writers share the
+// BuildContext. On a machine with more than one processor they run on two
+// threads: those that do not need the vocabulary while it is being built,
+// then the others as it is ready. A writer that uses what others leave in
+// the context (the inverted index leaves the top directory as PRELOAD
+// section C for the start-up tables writer) says it runs last; writers that
+// run last run alone, in list order, after all the others.
 #pragma once
 
 #include <cstddef>
@@ -48,6 +51,8 @@ struct BuildContext {
   Vocabulary vocabulary;
   PreloadSections preload;
 
+  // May be called from any writer's thread: the sink hears one message at
+  // a time.
   void tell(std::string_view text) const {
     if (message) message(text);
   }
@@ -57,6 +62,10 @@ class ComponentWriter {
  public:
   virtual ~ComponentWriter() = default;
   virtual std::string_view name() const = 0;
+  // Whether write() reads the context's vocabulary.
+  virtual bool needs_vocabulary() const { return true; }
+  // Whether write() reads what other writers left in the context.
+  virtual bool runs_last() const { return false; }
   // Throws IndexError when its files cannot be written within the formats.
   virtual void write(BuildContext& context, TextbaseOutput& output) = 0;
 };

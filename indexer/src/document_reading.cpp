@@ -1,0 +1,118 @@
+#include "koru/indexer/document_reading.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "koru/config/file_ini.h"
+#include "koru/indexer/html_document_reader.h"
+
+namespace koru::indexer {
+namespace {
+
+// One worker's readers, one per document type, over field definitions of
+// their own.
+class Workspace {
+ public:
+  Workspace(const IndexDefinition& def, const FieldSet& fields) {
+    try {
+      if (field_defs_.load(def.fields.string()) != 1) {
+        error_ = "cannot read " + def.fields.string();
+        return;
+      }
+      for (std::size_t i = 0; i < def.types.size(); ++i)
+        field_defs_.load_ftd(static_cast<int>(i), def.types[i].ftd.string(), 1);
+      for (std::size_t i = 0; i < def.types.size(); ++i)
+        readers_.push_back(std::make_unique<HtmlDocumentReader>(
+            fields, field_defs_, static_cast<int>(i), def.special_tags.string(),
+            [this](std::string_view note) { notes_.emplace_back(note); }));
+    } catch (const std::exception& e) {
+      error_ = e.what();
+      readers_.clear();
+    }
+  }
+  Workspace(const Workspace&) = delete;
+  Workspace& operator=(const Workspace&) = delete;
+
+  DocumentOutcome read(const DocumentSource& source) {
+    DocumentOutcome o;
+    const std::string path = source.path.string();
+    const auto type = static_cast<std::size_t>(source.type);
+    if (!error_.empty() || type >= readers_.size()) {
+      o.why = path + ": " + (error_.empty() ? "no such document type" : error_);
+      return o;
+    }
+    try {
+      o.text = readers_[type]->read_file(path, &o.why);
+    } catch (const std::exception& e) {
+      o.text.reset();
+      o.why = path + ": " + e.what();
+    }
+    o.notes = std::move(notes_);
+    notes_.clear();
+    return o;
+  }
+
+ private:
+  config::FileINI field_defs_;
+  std::vector<std::unique_ptr<HtmlDocumentReader>> readers_;
+  std::vector<std::string> notes_;  // of the document being read
+  std::string error_;
+};
+
+}  // namespace
+
+void read_documents(const IndexDefinition& def, const FieldSet& fields, const std::vector<DocumentSource>& sources,
+                    unsigned threads, const std::function<bool(std::size_t, DocumentOutcome&&)>& take) {
+  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  threads = static_cast<unsigned>(std::min<std::size_t>(threads, sources.size()));
+  if (threads <= 1) {
+    Workspace w(def, fields);
+    for (std::size_t i = 0; i < sources.size(); ++i)
+      if (!take(i, w.read(sources[i]))) return;
+    return;
+  }
+
+  // Workers take the next document in turn and leave its outcome in its
+  // slot; this thread hands the slots over in order as they fill.
+  std::vector<std::optional<DocumentOutcome>> slots(sources.size());
+  std::mutex mutex;
+  std::condition_variable filled;
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> stop{false};
+  auto work = [&] {
+    Workspace w(def, fields);
+    for (;;) {
+      const std::size_t i = next.fetch_add(1);
+      if (i >= sources.size() || stop.load()) return;
+      DocumentOutcome o = w.read(sources[i]);
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        slots[i] = std::move(o);
+      }
+      filled.notify_one();
+    }
+  };
+  std::vector<std::jthread> workers;
+  for (unsigned k = 0; k < threads; ++k) workers.emplace_back(work);
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    DocumentOutcome o;
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      filled.wait(lock, [&] { return slots[i].has_value(); });
+      o = std::move(*slots[i]);
+      slots[i].reset();
+    }
+    if (!take(i, std::move(o))) {
+      stop = true;
+      break;
+    }
+  }
+  // The jthreads join here; a worker still reading finishes its document.
+}
+
+}  // namespace koru::indexer
