@@ -124,8 +124,9 @@ BenchDoc extracted_doc(const Text& t) {
     std::size_t j = i;
     for (; j < t.words.size() && t.words[j].position == t.words[i].position; ++j)
       if (t.form(t.words[j]).size() < t.form(t.words[best]).size()) best = j;
-    if (!d.body.empty()) d.body += t.words[best].paragraph != paragraph ? '\n' : ' ';
-    paragraph = t.words[best].paragraph;
+    const std::uint32_t in = t.paragraph_of(t.words[best].position);
+    if (!d.body.empty()) d.body += in != paragraph ? '\n' : ' ';
+    paragraph = in;
     d.body += t.form(t.words[best]);
     i = j;
   }
@@ -187,6 +188,7 @@ int child_main(int argc, char** argv) {
   const auto t0 = Clock::now();
   if (system == "velt") {
     const Corpus c = synthetic_corpus(docs);
+    if (std::getenv("KORU_DEBUG_RSS")) std::fprintf(stderr, "corpus built: %ld kB\n", proc_status_kb("VmRSS"));
     TextbaseFilesOptions files;
     files.definition.title = "Synthetic texts";
     write_ours(c, output, files);

@@ -41,10 +41,7 @@ void TextBuilder::add_text(int field, std::string_view bytes) {
       // Never findable: a query word of 51 bytes or more is not looked up.
       if (tok.new_position) ++text_.skipped_long_words;
     } else if (!tok.form.empty()) {
-      text_.words.push_back({form_index(tok.form), text_.position_count - 1,
-                             static_cast<std::uint32_t>(text_.sentences.size() - 1),
-                             static_cast<std::uint32_t>(text_.paragraphs.size() - 1),
-                             static_cast<std::uint8_t>(field)});
+      text_.words.push_back({form_index(tok.form), text_.position_count - 1, static_cast<std::uint8_t>(field)});
     }
     if (tok.ends_sentence) sentence_open_ = false;
   }
@@ -112,13 +109,16 @@ Text TextBuilder::finish() {
   std::vector<Word> words = std::move(text_.words);
   std::vector<Unit> sentences = std::move(text_.sentences);
   std::vector<Unit> paragraphs = std::move(text_.paragraphs);
+  FormList forms = std::move(text_.forms);
   Text done = std::move(text_);
+  done.forms = forms;  // a copy has no slack
+  forms.clear();
   done.words = take_exact(words);
   done.sentences = take_exact(sentences);
   done.paragraphs = take_exact(paragraphs);
   if (done.stored.capacity() - done.stored.size() > done.stored.size() / 8) done.stored.shrink_to_fit();
-  done.forms.shrink_to_fit();
   text_ = Text{};
+  text_.forms = std::move(forms);
   text_.words = std::move(words);
   text_.sentences = std::move(sentences);
   text_.paragraphs = std::move(paragraphs);

@@ -151,8 +151,19 @@ std::vector<std::unique_ptr<ComponentWriter>> text_side_writers(TextbaseFilesOpt
 }
 
 std::vector<std::unique_ptr<ComponentWriter>> complete_textbase_writers(TextbaseFilesOptions options) {
-  auto writers = default_writers();
-  for (auto& w : text_side_writers(std::move(options))) writers.push_back(std::move(w));
+  // Longest first within what needs the vocabulary, so that the two threads
+  // of a build finish together: the positional index takes about as long as
+  // the word list and the inverted index together.
+  std::vector<std::unique_ptr<ComponentWriter>> writers;
+  writers.push_back(make_text_files_writer());
+  writers.push_back(make_titles_writer());
+  writers.push_back(make_entries_writer());
+  writers.push_back(make_numeric_index_writer());
+  writers.push_back(make_textbase_files_writer(std::move(options)));
+  writers.push_back(make_positional_index_writer());
+  writers.push_back(make_inverted_index_writer());
+  writers.push_back(make_word_list_writer());
+  writers.push_back(make_preload_writer());
   return writers;
 }
 

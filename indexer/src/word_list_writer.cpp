@@ -45,13 +45,14 @@ class LengthWriter {
       : words_(words), treenos_(treenos), slots_(slots), slot_of_field_(slot_of_field) {}
 
   Row write(std::vector<const VocabularyWord*> list, std::size_t length, bool wildcard) {
-    std::sort(list.begin(), list.end(), [](const VocabularyWord* a, const VocabularyWord* b) {
-      const unsigned ga = greatest_char(a->form), gb = greatest_char(b->form);
-      if (ga != gb) return ga < gb;
-      const unsigned la = least_char(a->form), lb = least_char(b->form);
-      if (la != lb) return la < lb;
-      return a->form < b->form;
+    // Greatest character, then least, then form; the keys made once a word.
+    std::vector<std::pair<unsigned, const VocabularyWord*>> keyed;
+    keyed.reserve(list.size());
+    for (const VocabularyWord* w : list) keyed.push_back({greatest_char(w->form) << 8 | least_char(w->form), w});
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+      return a.first != b.first ? a.first < b.first : a.second->form < b.second->form;
     });
+    for (std::size_t i = 0; i < keyed.size(); ++i) list[i] = keyed[i].second;
     const std::size_t per_block =
         wildcard ? wildcard_records_per_block(length, slots_) : plain_records_per_block(length);
     const std::size_t start = words_.size();

@@ -95,11 +95,11 @@ Texts oracle(const Corpus& c, const Words& a, const Words& b, const Spec& s, int
         auto gap = [](std::uint32_t p, std::uint32_t q) { return p > q ? p - q : q - p; };
         bool pass = false;
         if (s.unit == 'w')
-          pass = x.sentence == y.sentence && gap(x.position, y.position) <= words;
+          pass = text.sentence_of(x.position) == text.sentence_of(y.position) && gap(x.position, y.position) <= words;
         else if (s.unit == 's')
-          pass = gap(x.sentence, y.sentence) <= units;
+          pass = gap(text.sentence_of(x.position), text.sentence_of(y.position)) <= units;
         else
-          pass = gap(x.paragraph, y.paragraph) <= units;
+          pass = gap(text.paragraph_of(x.position), text.paragraph_of(y.position)) <= units;
         if (pass) out.insert(t);
       }
   }
@@ -238,6 +238,39 @@ TEST_F(Proximity, RandomTextsMatchTheirPositions) {
   EXPECT_GT(checked, 40) << "the corpus must give most tests something to find";
 }
 
+// Long texts of many sentences in which one word is common and the other
+// rare: long runs of the common word's positions lie between two of the
+// rare one's, and the pairs lie deep inside the texts' unit data.
+TEST_F(Proximity, LongTextsWithACommonWordMatchTheirPositions) {
+  Corpus c = new_corpus("LONGPROX");
+  std::mt19937 rng(11);
+  for (int t = 0; t < 30; ++t) {
+    std::string body;
+    const int sentences = 5 + static_cast<int>(rng() % 40);
+    for (int s = 0; s < sentences; ++s) {
+      if (s > 0 && rng() % 8 == 0) body += "|";
+      const int n = 1 + static_cast<int>(rng() % 14);
+      for (int i = 0; i < n; ++i) {
+        const unsigned r = rng() % 40;
+        body += r == 0 ? "ant" : r < 12 ? "bee" : "x";
+        body += i + 1 < n ? " " : ". ";
+      }
+    }
+    add_text(c, body);
+  }
+  open(c);
+  const Words ant{"ant"}, bee{"bee"};
+  for (char unit : {'w', 's', 'p'})
+    for (unsigned n : {1u, 4u})
+      for (int dir : {0, 1, 2}) {
+        const Spec s{unit, n, dir};
+        EXPECT_EQ(search(query_of("ant", s, "bee")), oracle(corpus_, ant, bee, s))
+            << query_of("ant", s, "bee");
+        EXPECT_EQ(search(query_of("bee", s, "ant")), oracle(corpus_, bee, ant, s))
+            << query_of("bee", s, "ant");
+      }
+}
+
 TEST_F(Proximity, MergingOverflowsToTheSpillFile) {
   // Many words on each side, a few hundred kilobytes of merged positions and
   // three chunk buffers: the merged lists must come back intact through the
@@ -294,13 +327,12 @@ TEST(ProximityUnits, LazyDecodingAgreesWithFullDecoding) {
   const std::vector<std::vector<unsigned char>> cases = {
       {0, 3, 0, 44, 1, 254, 255, 5, 2}, {0, 3, 0, 0, 0, 7}, {0, 3, 255}, {0, 2, 0, 9}, {}, {4},
       {0, 254, 254, 255, 0, 255, 255, 1}, long_run, bad_tail, bad_long, mark_after_run};
-  std::vector<std::uint32_t> ends;
   for (std::size_t c = 0; c < cases.size(); ++c) {
     std::vector<velt::TextUnit> units;
     const bool whole = velt::decode_units(cases[c], units);
     // Asked nothing, asked a little, asked up to the end.
     for (std::uint32_t upto : {0u, 3u, 5000u}) {
-      velt::LazyUnits lazy(cases[c], ends);
+      velt::LazyUnits lazy(cases[c]);
       for (std::uint32_t p = 0; p < upto && whole; ++p) {
         const auto it = std::upper_bound(units.begin(), units.end(), p,
                                          [](std::uint32_t v, const velt::TextUnit& u) { return v < u.end; });

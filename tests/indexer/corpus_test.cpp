@@ -70,8 +70,8 @@ TEST(TextBuilder, PositionsSentencesParagraphsAndFields) {
 
   std::vector<std::string> got;
   for (const Word& w : t.words)
-    got.push_back(std::string(t.form(w)) + "@" + std::to_string(w.position) + "s" + std::to_string(w.sentence) + "p" +
-                  std::to_string(w.paragraph) + "f" + std::to_string(w.field));
+    got.push_back(std::string(t.form(w)) + "@" + std::to_string(w.position) + "s" + std::to_string(t.sentence_of(w.position)) +
+                  "p" + std::to_string(t.paragraph_of(w.position)) + "f" + std::to_string(w.field));
   const std::vector<std::string> want = {
       "big@0s0p0f1",   "title@1s0p0f1", "one@2s1p1f0",  "two@3s1p1f0",  "three@4s2p1f0",
       "four@5s2p1f0",  "five@6s3p2f0",  "six@8s3p2f0",  "seven@9s4p2f0",

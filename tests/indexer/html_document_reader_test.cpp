@@ -136,7 +136,7 @@ TEST_F(HtmlReaderTest, FieldsAgreeWithTheHighlighter) {
 TEST_F(HtmlReaderTest, SentencesParagraphsAndStoredMarks) {
   const Text t = read(paper("<p>One two. Three four.</p><p>Five <b>six</b> seven</p>"));
   std::map<std::string, std::pair<std::uint32_t, std::uint32_t>> at;  // word -> sentence, paragraph
-  for (const Word& w : t.words) at[std::string(t.form(w))] = {w.sentence, w.paragraph};
+  for (const Word& w : t.words) at[std::string(t.form(w))] = {t.sentence_of(w.position), t.paragraph_of(w.position)};
   const std::uint32_t s = at["one"].first, p = at["one"].second;
   EXPECT_EQ(at["two"], std::make_pair(s, p));
   EXPECT_EQ(at["three"], std::make_pair(s + 1, p));

@@ -34,10 +34,6 @@ class FormList {
     bytes_.clear();
     ends_.clear();
   }
-  void shrink_to_fit() {
-    bytes_.shrink_to_fit();
-    ends_.shrink_to_fit();
-  }
 
  private:
   std::string bytes_;
@@ -46,12 +42,11 @@ class FormList {
 
 // One indexed occurrence. Several words may share a position: a compound
 // such as "e-mail" is indexed as "e", "mail" and, at the position of "e",
-// as the whole "e-mail", which is the form a query keeps.
+// as the whole "e-mail", which is the form a query keeps. Its sentence and
+// paragraph are the units holding its position (Text::sentence_of).
 struct Word {
   std::uint32_t form;        // index into the text's forms: folded, 1..kMaxWordLength bytes
   std::uint32_t position;    // word position from the start of the text, from 0
-  std::uint32_t sentence;    // sentence number within the text, from 0
-  std::uint32_t paragraph;   // paragraph number within the text, from 0
   std::uint8_t field;        // 0: text outside any defined field
 };
 
@@ -83,10 +78,13 @@ struct Text {
 
   std::string_view form(const Word& w) const { return forms[w.form]; }
   // Appends a word with a form of its own (for texts made by hand).
-  void add_word(std::string_view form, std::uint32_t position, std::uint32_t sentence = 0,
-                std::uint32_t paragraph = 0, std::uint8_t field = 0) {
-    words.push_back({forms.add(form), position, sentence, paragraph, field});
+  void add_word(std::string_view form, std::uint32_t position, std::uint8_t field = 0) {
+    words.push_back({forms.add(form), position, field});
   }
+  // The number (from 0) of the sentence or paragraph holding POSITION; the
+  // last unit starting at or before it.
+  std::uint32_t sentence_of(std::uint32_t position) const;
+  std::uint32_t paragraph_of(std::uint32_t position) const;
 };
 
 struct Corpus {

@@ -51,7 +51,7 @@ std::unique_ptr<ComponentWriter> make_preload_writer();
 // All of the above in order, to append to the dictionary writers.
 std::vector<std::unique_ptr<ComponentWriter>> text_side_writers(TextbaseFilesOptions options = {});
 
-// Every writer of a complete textbase: the dictionary's, then the text side's.
+// Every writer of a complete textbase, the dictionary's and the text side's.
 std::vector<std::unique_ptr<ComponentWriter>> complete_textbase_writers(TextbaseFilesOptions options = {});
 
 }  // namespace koru::indexer
