@@ -188,7 +188,6 @@ int child_main(int argc, char** argv) {
   const auto t0 = Clock::now();
   if (system == "velt") {
     const Corpus c = synthetic_corpus(docs);
-    if (std::getenv("KORU_DEBUG_RSS")) std::fprintf(stderr, "corpus built: %ld kB\n", proc_status_kb("VmRSS"));
     TextbaseFilesOptions files;
     files.definition.title = "Synthetic texts";
     write_ours(c, output, files);
