@@ -68,9 +68,9 @@ long long leading_number(std::string_view text) {
   return negative ? -value : value;
 }
 
-std::optional<std::string> read_text(const std::string& path, std::string_view section,
-                                     const char* key) {
-  auto value = koru::platform::profile_find(path, section, key, kValueMax);
+std::optional<std::string> read_text(const koru::platform::ProfileSnapshot& file,
+                                     std::string_view section, const char* key) {
+  auto value = file.find(section, key, kValueMax);
   if (!value || value->empty()) return std::nullopt;
   return value;
 }
@@ -95,17 +95,18 @@ std::string_view stored_text(std::span<const char> field) {
   std::exit(1);
 }
 
-void read_special_role(int field, const std::string& section, const std::string& path) {
+void read_special_role(int field, const std::string& section,
+                       const koru::platform::ProfileSnapshot& file) {
   int role = -1;
   std::string value;
-  if (auto internal = read_text(path, section, "INTERNAL")) {
+  if (auto internal = read_text(file, section, "INTERNAL")) {
     value = *internal;
     if (value == "PAGE") role = kRolePage;
     else if (value == "DATE") role = kRoleDate;
     else if (value == "TEXTID") role = kRoleTextId;
     else
       definition_fatal("Error in section [" + section + "]: unknown internal field " + value);
-  } else if (auto html = read_text(path, section, "HTML")) {
+  } else if (auto html = read_text(file, section, "HTML")) {
     value = *html;
     for (int r = kRoleTitle; r <= kRoleLink; ++r)
       if (value == kRoleNames[r]) role = r;
@@ -134,14 +135,14 @@ std::uint16_t parse_field_rules(std::string_view text) {
 }
 
 int definition_read_keys(std::string_view section, std::span<const KeySpec> keys,
-                         const std::string& native_path) {
+                         const koru::platform::ProfileSnapshot& file) {
   for (std::size_t i = 0; i < keys.size(); ++i) {
     const KeySpec& key = keys[i];
     bool present = std::visit(
         [&](auto& dest) -> bool {
           using T = std::decay_t<decltype(dest)>;
           if constexpr (std::is_same_v<T, IntegerKey>) {
-            auto text = read_text(native_path, section, key.name);
+            auto text = read_text(file, section, key.name);
             long long v = text ? leading_number(*text) : -1;
             *dest.dest = static_cast<std::int16_t>(
                 v == -1 ? 0
@@ -149,7 +150,7 @@ int definition_read_keys(std::string_view section, std::span<const KeySpec> keys
                                                 std::numeric_limits<std::int16_t>::max()));
             return v != -1;
           } else {
-            auto text = read_text(native_path, section, key.name);
+            auto text = read_text(file, section, key.name);
             if (!text) return false;
             if constexpr (std::is_same_v<T, TextKey>) {
               store_text(dest.dest, *text);
@@ -182,6 +183,8 @@ int definition_read(const std::string& native_path) {
   g_def.fields = {};
   g_def.complete = false;
 
+  // Read once: every one of the 127 fields is looked up, most of them absent.
+  const koru::platform::ProfileSnapshot file(native_path);
   DefinitionHeader& h = g_def.header;
   const KeySpec velt_keys[] = {
       {"SIGN", TextKey{h.sign}, true},
@@ -192,7 +195,7 @@ int definition_read(const std::string& native_path) {
       {"LARGEMODEL", TruthKey{&h.large_model}, true},
       {"FULLTEXT", TruthKey{&h.full_text}, true},
   };
-  if (definition_read_keys("VELT", velt_keys, native_path) != -1) {
+  if (definition_read_keys("VELT", velt_keys, file) != -1) {
     report_fatal();
     return 0;
   }
@@ -222,7 +225,7 @@ int definition_read(const std::string& native_path) {
     };
     const std::string section = "FIELD" + std::to_string(n);
     FieldEntry& entry = g_def.fields[static_cast<std::size_t>(n)];
-    if (definition_read_keys(section, field_keys, native_path) != -1) {
+    if (definition_read_keys(section, field_keys, file) != -1) {
       entry = FieldEntry{};
       continue;
     }
@@ -232,7 +235,7 @@ int definition_read(const std::string& native_path) {
     if (!sname.empty()) entry.search_name = std::string(sname);
     if (std::any_of(index.begin(), index.end(), [](std::uint8_t b) { return b != 0; }))
       entry.index_set = index;
-    read_special_role(n, section, native_path);
+    read_special_role(n, section, file);
   }
   return 1;
 }

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <variant>
 
+#include "koru/platform/profile.h"
+
 namespace velt {
 
 constexpr int kFieldCount = 128;  // field numbers 0..127; 0 is never defined
@@ -99,7 +101,7 @@ struct KeySpec {
 // was found, else the position of the first required key that was missing
 // (reading stops there).
 int definition_read_keys(std::string_view section, std::span<const KeySpec> keys,
-                         const std::string& native_path);
+                         const koru::platform::ProfileSnapshot& file);
 
 std::uint16_t parse_field_rules(std::string_view text);
 

@@ -139,19 +139,26 @@ int profile_parse_int(std::string_view text) {
   return static_cast<int>(value);
 }
 
-std::optional<std::string> profile_find(const std::string& path, std::string_view section,
-                                        std::string_view key, std::size_t max_len) {
-  auto lines = load(path);
-  std::size_t header = find_section(*lines, section);
-  if (header == lines->size()) return std::nullopt;
-  std::size_t end = section_end(*lines, header);
+ProfileSnapshot::ProfileSnapshot(const std::string& path) : lines_(load(path)) {}
+
+std::optional<std::string> ProfileSnapshot::find(std::string_view section, std::string_view key,
+                                                 std::size_t max_len) const {
+  const Lines& lines = *lines_;
+  std::size_t header = find_section(lines, section);
+  if (header == lines.size()) return std::nullopt;
+  std::size_t end = section_end(lines, header);
   for (std::size_t i = header + 1; i < end; ++i) {
-    const IniLine& line = (*lines)[i];
+    const IniLine& line = lines[i];
     if (!is_key(line, key)) continue;
     if (!line.value) return std::nullopt;  // "KEY" without '=' has no value
     return line.value->substr(0, max_len);
   }
   return std::nullopt;
+}
+
+std::optional<std::string> profile_find(const std::string& path, std::string_view section,
+                                        std::string_view key, std::size_t max_len) {
+  return ProfileSnapshot(path).find(section, key, max_len);
 }
 
 std::string profile_string(const std::string& path, std::string_view section, std::string_view key,

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,12 +22,29 @@
 
 namespace koru::platform {
 
+namespace detail {
+struct IniLine;
+}
+
 // The value of KEY in SECTION, or nullopt when the file, section or key is
 // missing. The value is cut to MAX_LEN characters (the definition reader uses
 // 199, the size of its buffer less the NUL).
 std::optional<std::string> profile_find(const std::string& path, std::string_view section,
                                         std::string_view key,
                                         std::size_t max_len = std::string::npos);
+
+// A file read once for many look-ups in a row: profile_find checks the file
+// for changes at every call, a snapshot only when it is made. Its finds give
+// what profile_find gave at that moment.
+class ProfileSnapshot {
+ public:
+  explicit ProfileSnapshot(const std::string& path);
+  std::optional<std::string> find(std::string_view section, std::string_view key,
+                                  std::size_t max_len = std::string::npos) const;
+
+ private:
+  std::shared_ptr<const std::vector<detail::IniLine>> lines_;
+};
 
 // profile_find with a default.
 std::string profile_string(const std::string& path, std::string_view section,
