@@ -1,7 +1,7 @@
 #include "dict_tables.h"
 
 #include <algorithm>
-#include <vector>
+#include <cstring>
 
 #include "coding.h"
 #include "definition.h"
@@ -17,6 +17,8 @@ struct Tables {
   std::array<TableRow, kPlainRows> b{};
   std::array<std::uint16_t, kFieldCount> slot{};
   std::uint16_t slot_count = kNoSlot;
+  // Entry 0 of every row, ascending: where each length's section starts.
+  std::array<std::uint32_t, kWildcardRows + kPlainRows> starts{};
 };
 Tables g_tables;
 
@@ -29,25 +31,34 @@ void number_slots() {
   g_tables.slot_count = n;
 }
 
+// Reads a table straight into its rows and puts each value in host order in
+// place; true when all of it was there.
 template <std::size_t Rows>
-void decode_rows(const unsigned char* bytes, std::array<TableRow, Rows>& rows) {
-  ByteReader in(bytes, Rows * kTableEntries * 4);
-  for (TableRow& row : rows)
-    for (std::uint32_t& v : row) v = in.u32();
+bool read_rows(int fd, std::array<TableRow, Rows>& rows) {
+  static_assert(sizeof(rows) == Rows * kTableEntries * 4);
+  auto* bytes = reinterpret_cast<unsigned char*>(rows.data());
+  if (file_read(fd, bytes, sizeof rows) != static_cast<std::int64_t>(sizeof rows)) return false;
+  for (std::size_t i = 0; i < sizeof rows; i += 4) {
+    const std::uint32_t v = decode_u32(bytes + i);
+    std::memcpy(bytes + i, &v, 4);
+  }
+  return true;
 }
 
 bool read_tables() {
   int fd = component_open(component_key(kCompTables, 0));
   if (fd < 0) return false;
-  // One byte more than table B holds: the file must end exactly there.
-  std::vector<unsigned char> storage(kTableBSize + 1);
-  unsigned char* buffer = storage.data();
-  bool ok = file_read(fd, buffer, kTableASize) == static_cast<std::int64_t>(kTableASize);
-  if (ok) decode_rows(buffer, g_tables.a);
-  ok = ok && file_read(fd, buffer, kTableBSize + 1) == static_cast<std::int64_t>(kTableBSize);
-  if (ok) decode_rows(buffer, g_tables.b);
+  // The file must end exactly after table B: nothing more can be read.
+  unsigned char past_end = 0;
+  const bool ok = read_rows(fd, g_tables.a) && read_rows(fd, g_tables.b) &&
+                  file_read(fd, &past_end, 1) <= 0;
   component_close(fd);
-  return ok;
+  if (!ok) return false;
+  auto start = g_tables.starts.begin();
+  for (const TableRow& row : g_tables.a) *start++ = row[0];
+  for (const TableRow& row : g_tables.b) *start++ = row[0];
+  std::sort(g_tables.starts.begin(), g_tables.starts.end());
+  return true;
 }
 
 }  // namespace
@@ -59,7 +70,11 @@ bool dict_load_tables() {
 }
 
 void dict_unload_tables() {
-  g_tables = Tables{};
+  // The rows count only while loaded, and a load writes every one of them:
+  // clearing them would only touch their pages.
+  g_tables.loaded = false;
+  g_tables.slot = {};
+  g_tables.slot_count = kNoSlot;
   word_blocks_forget();  // what was read of the word list goes with its tables
 }
 
@@ -71,14 +86,9 @@ const TableRow* dict_table_row(WordSection section, std::size_t length) {
 }
 
 std::uint64_t dict_next_section_start(std::uint64_t position) {
-  std::uint64_t next = UINT64_MAX;
-  if (!g_tables.loaded) return next;
-  auto consider = [&](const TableRow& row) {
-    if (row[0] > position) next = std::min<std::uint64_t>(next, row[0]);
-  };
-  for (const TableRow& row : g_tables.a) consider(row);
-  for (const TableRow& row : g_tables.b) consider(row);
-  return next;
+  if (!g_tables.loaded) return UINT64_MAX;
+  const auto next = std::upper_bound(g_tables.starts.begin(), g_tables.starts.end(), position);
+  return next == g_tables.starts.end() ? UINT64_MAX : *next;
 }
 
 std::uint16_t wildcard_slot(int field) {

@@ -3,13 +3,16 @@
 #include <array>
 #include <optional>
 
+#include "preload.h"
+
 namespace velt {
 namespace {
 
 struct EngineState {
   std::optional<VELT_CALLBACKS> callbacks;
   std::uint32_t text_count = 0;
-  std::int32_t textbase_date = 0;
+  std::optional<std::int64_t> textbase_modified;
+  std::optional<std::int32_t> textbase_date;  // once worked out
   std::array<Handle, kSectionCount> preload{};
 };
 EngineState g_engine;
@@ -29,8 +32,17 @@ VELT_WILD_SELECT_FN wildcard_callback() {
 std::uint32_t text_count() { return g_engine.text_count; }
 void set_text_count(std::uint32_t n) { g_engine.text_count = n; }
 
-std::int32_t textbase_date() { return g_engine.textbase_date; }
-void set_textbase_date(std::int32_t date) { g_engine.textbase_date = date; }
+std::int32_t textbase_date() {
+  if (!g_engine.textbase_date)
+    g_engine.textbase_date =
+        g_engine.textbase_modified ? textbase_date_at(*g_engine.textbase_modified) : 0;
+  return *g_engine.textbase_date;
+}
+
+void set_textbase_modified(std::optional<std::int64_t> seconds) {
+  g_engine.textbase_modified = seconds;
+  g_engine.textbase_date.reset();
+}
 
 Handle preload_section(int section) {
   return valid_section(section) ? g_engine.preload[static_cast<std::size_t>(section)] : 0;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "handles.h"
 #include "velt/velt.h"
@@ -24,9 +25,13 @@ std::uint32_t text_count();
 void set_text_count(std::uint32_t n);
 
 // (year - 1900) * 10000 + month * 100 + day of the PRELOAD component's
-// last modification, local time; 0 when unknown.
+// last modification, local time; 0 when unknown. Worked out at the first
+// request after start-up: the local-time conversion reads the zone file,
+// which most runs never need.
 std::int32_t textbase_date();
-void set_textbase_date(std::int32_t date);
+// The PRELOAD component's modification time (seconds since the epoch), or
+// nullopt when unknown.
+void set_textbase_modified(std::optional<std::int64_t> seconds);
 
 // The preload sections, each in a swappable handle (read it through
 // handle_access); 0 when the section is absent. The handles belong to the

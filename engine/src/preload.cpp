@@ -1,6 +1,9 @@
 #include "preload.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <ctime>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -12,8 +15,6 @@
 #include "engine_state.h"
 #include "files.h"
 #include "handles.h"
-#include "koru/platform/fs.h"
-#include "koru/platform/paths.h"
 #include "koru/platform/trace.h"
 #include "report.h"
 
@@ -74,11 +75,10 @@ Handle read_section(int fd, const PreloadBytes& bytes, const PreloadSectionDescr
   return h;
 }
 
-std::int32_t date_of(const std::string& internal_path) {
-  auto native = koru::platform::to_native(internal_path);
-  if (!native) return 0;
-  auto tm = koru::platform::modified_local(*native);
-  return tm ? textbase_date_from(tm->tm_year, tm->tm_mon, tm->tm_mday) : 0;
+std::optional<std::int64_t> modified_seconds(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return std::nullopt;
+  return static_cast<std::int64_t>(st.st_mtime);
 }
 
 }  // namespace
@@ -118,10 +118,17 @@ std::int32_t textbase_date_from(int tm_year, int tm_mon, int tm_mday) {
       date, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
+std::int32_t textbase_date_at(std::int64_t seconds) {
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm tm {};
+  if (::localtime_r(&t, &tm) == nullptr) return 0;
+  return textbase_date_from(tm.tm_year, tm.tm_mon, tm.tm_mday);
+}
+
 bool preload_read() {
   release_preload_sections();
   set_text_count(0);
-  set_textbase_date(0);
+  set_textbase_modified(std::nullopt);
 
   const std::uint32_t key = component_key(kCompPreload, 0);
   const int fd = component_open(key);
@@ -161,7 +168,7 @@ bool preload_read() {
     set_preload_section(s, h);
   }
 
-  set_textbase_date(date_of(component_path(key)));
+  set_textbase_modified(modified_seconds(fd));
   component_close(fd);
   return true;
 }

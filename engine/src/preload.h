@@ -50,10 +50,14 @@ bool preload_header_matches(const PreloadHeader& header, const std::array<char, 
 // (year - 1900) * 10000 + month * 100 + day, from broken-down local time
 // fields, saturating at the 32-bit limits.
 std::int32_t textbase_date_from(int tm_year, int tm_mon, int tm_mday);
+// The same of a time in seconds since the epoch, in local time; 0 when it
+// cannot be converted.
+std::int32_t textbase_date_at(std::int64_t seconds);
 
 // Reads the PRELOAD component of the started textbase: checks the header
 // (textbase error 2110 on a mismatch), sets the number of texts and the
-// bitmap geometry, fills the preload sections and sets the textbase date.
+// bitmap geometry, fills the preload sections and keeps the file's
+// modification time for the textbase date.
 // False when the component cannot be opened or is shorter than its header:
 // then the textbase has no texts and no sections. A section that lies beyond
 // the end of the file is reported as file error "preload" and left absent.
