@@ -410,7 +410,7 @@ bool BitmapWalk::refill() {
   return !batch_.empty();
 }
 
-bool BitmapWalk::advance(std::size_t steps, std::uint32_t& t) {
+bool BitmapWalk::advance_across(std::size_t steps, std::uint32_t& t) {
   if (steps == 0) return false;
   while (steps > batch_.size() - next_) {
     steps -= batch_.size() - next_;

@@ -77,10 +77,19 @@ class BitmapWalk {
   // The member STEPS (at least 1) places after the last one given (the
   // first member counts as 1 place after the start) into T; false, T
   // unchanged, when the set has fewer.
-  bool advance(std::size_t steps, std::uint32_t& t);
+  bool advance(std::size_t steps, std::uint32_t& t) {
+    // Most steps stay within the batch: no call for them.
+    if (steps != 0 && steps <= batch_.size() - next_) {
+      next_ += steps;
+      t = batch_[next_ - 1];
+      return true;
+    }
+    return advance_across(steps, t);
+  }
 
  private:
   static constexpr std::size_t kBatchBytes = 512;
+  bool advance_across(std::size_t steps, std::uint32_t& t);
   bool refill();
   const Bitmap* b_;
   std::size_t chunk_ = 0;  // where the next batch starts

@@ -1,6 +1,7 @@
 #include "occurrences.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -59,34 +60,81 @@ bool read_head(Source& source, std::uint32_t& count, std::uint32_t& skip) {
   }
 }
 
-// Reads the COUNT positions after an entry's head, ascending.
+// The head of an entry from the bytes at P, of which at least kLongestHead
+// are there: its length (COUNT positions follow, or SKIP texts are passed
+// over, as read_head gives them), 0 for damage.
+constexpr std::size_t kLongestHead = 4;
+std::size_t parse_head(const unsigned char* p, std::uint32_t& count, std::uint32_t& skip) {
+  count = 0;
+  skip = 0;
+  switch (p[0]) {
+    case kHeadLongCount:
+      count = decode_u16(p + 1);
+      return 3;
+    case kHeadSkipOne:
+      skip = 1;
+      return 1;
+    case kHeadSkip24:
+      skip = decode_u24(p + 1);
+      return skip != 0 ? 4 : 0;
+    case kHeadInvalid:
+      return 0;
+    case kHeadSkip8:
+      skip = p[1];
+      return skip != 0 ? 2 : 0;
+    case kHeadSkip16:
+      skip = decode_u16(p + 1);
+      return skip != 0 ? 3 : 0;
+    default:
+      count = p[0];
+      return 1;
+  }
+}
+
+// Decodes COUNT positions from BYTES into the start of BUFFER (grown when
+// short, never shrunk), ascending; they are returned.
+std::span<const std::uint16_t> decode_positions(const unsigned char* bytes, std::uint32_t count,
+                                                std::vector<std::uint16_t>& buffer) {
+  if (buffer.size() < count) buffer.resize(count);
+  std::uint16_t* out = buffer.data();
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, bytes, 2 * static_cast<std::size_t>(count));
+  } else {
+    for (std::uint32_t i = 0; i < count; ++i) out[i] = decode_u16(bytes + 2 * std::size_t{i});
+  }
+  bool sorted = true;
+  for (std::uint32_t i = 1; i < count; ++i) sorted &= out[i - 1] <= out[i];
+  if (!sorted) std::sort(out, out + count);
+  return {out, count};
+}
+
+// Reads the COUNT positions after an entry's head into BUFFER as
+// decode_positions does; false when they are not all there.
 template <class Source>
-bool read_positions(Source& source, std::uint32_t count,
-                    std::vector<std::uint16_t>& positions) {
-  positions.clear();
+bool read_positions(Source& source, std::uint32_t count, std::vector<std::uint16_t>& buffer,
+                    std::span<const std::uint16_t>& positions) {
+  positions = {};
   // One buffer for every entry: an entry holds at most 65535 positions.
   static std::vector<unsigned char> bytes;
   bytes.resize(2 * static_cast<std::size_t>(count));
   if (!source.read(bytes.data(), bytes.size())) return false;
-  positions.resize(count);
-  for (std::uint32_t i = 0; i < count; ++i) positions[i] = decode_u16(&bytes[2 * i]);
-  if (!std::is_sorted(positions.begin(), positions.end()))
-    std::sort(positions.begin(), positions.end());
+  positions = decode_positions(bytes.data(), count, buffer);
   return true;
 }
 
 // Reads one entry of SOURCE: either positions (SKIP 0) or a skip of SKIP
 // texts. False for damaged or missing data.
-bool read_raw_entry(EntrySource& source, std::vector<std::uint16_t>& positions,
-                    std::uint32_t& skip) {
+bool read_raw_entry(EntrySource& source, std::vector<std::uint16_t>& buffer,
+                    std::span<const std::uint16_t>& positions, std::uint32_t& skip) {
   std::uint32_t count = 0;
+  positions = {};
   if (!read_head(source, count, skip)) return false;
-  return skip != 0 || read_positions(source, count, positions);
+  return skip != 0 || read_positions(source, count, buffer, positions);
 }
 
 // Ascending union of two ascending position lists, without repeats.
-std::vector<std::uint16_t> union_of(const std::vector<std::uint16_t>& a,
-                                    const std::vector<std::uint16_t>& b) {
+std::vector<std::uint16_t> union_of(std::span<const std::uint16_t> a,
+                                    std::span<const std::uint16_t> b) {
   std::vector<std::uint16_t> out;
   out.reserve(a.size() + b.size());
   std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
@@ -134,12 +182,8 @@ bool FileWindow::read_across(void* out, std::size_t n) {
   return true;
 }
 
-bool FileWindow::skip(std::uint64_t n) {
+bool FileWindow::skip_across(std::uint64_t n) {
   const std::uint64_t held = length_ - pos_;
-  if (n <= held) {
-    pos_ += static_cast<std::size_t>(n);
-    return true;
-  }
   n -= held;
   pos_ = length_;
   if (n > end_ - next_) return false;
@@ -246,11 +290,51 @@ bool OccurrenceCursor::read_entry_from(Source& source, std::uint32_t target) {
   if (skip != 0) return true;
   // Only the entry the seek stops at (the text sought or the first one past
   // it, which a later seek may ask for) needs its positions decoded.
-  if (current_ >= target) return read_positions(source, count, positions_);
+  if (current_ >= target) return read_positions(source, count, buffer_, positions_);
   return source.skip(2 * static_cast<std::size_t>(count));
 }
 
+bool OccurrenceCursor::seek_in_window(std::uint32_t t) {
+  FileWindow& in = window_->window();
+  while (current_ < t) {
+    if (remaining_ <= 0) {
+      current_ = UINT32_MAX;  // every entry read: no later text here
+      return true;
+    }
+    std::size_t n = 0;
+    const unsigned char* p = in.held(n);
+    if (n < kLongestHead) {
+      if (!read_entry_from(*window_, t)) return false;
+      continue;
+    }
+    // As read_entry_from, on the bytes where they lie.
+    std::uint32_t count = 0, skip = 0;
+    const std::size_t head = parse_head(p, count, skip);
+    if (head == 0) return false;
+    const std::uint32_t steps = skip == 0 ? 1 : skip;
+    if (remaining_ < steps || !members_.advance(steps, current_)) return false;
+    remaining_ -= steps;
+    has_positions_ = skip == 0;
+    const std::size_t bytes = 2 * static_cast<std::size_t>(count);
+    if (skip != 0 || head + bytes > n) {
+      in.consume(head);
+      if (skip != 0) continue;
+      if (current_ >= t) return read_positions(in, count, buffer_, positions_);
+      if (!in.skip(bytes)) return false;
+      continue;
+    }
+    if (current_ >= t) positions_ = decode_positions(p + head, count, buffer_);
+    in.consume(head + bytes);
+  }
+  return true;
+}
+
 OccurrenceCursor::Seek OccurrenceCursor::seek(std::uint32_t t) {
+  if (window_ != nullptr) {
+    if (!broken_ && current_ < t && !seek_in_window(t)) broken_ = true;
+    if (broken_) return Seek::kBroken;
+    return current_ == t && has_positions_ ? Seek::kFound : Seek::kNotHere;
+  }
   while (!broken_ && current_ < t) {
     if (remaining_ <= 0) {
       current_ = UINT32_MAX;  // every entry read: no later text here
@@ -262,7 +346,7 @@ OccurrenceCursor::Seek OccurrenceCursor::seek(std::uint32_t t) {
   return current_ == t && has_positions_ ? Seek::kFound : Seek::kNotHere;
 }
 
-bool write_entry(SpillStream* s, const std::vector<std::uint16_t>& positions) {
+bool write_entry(SpillStream* s, std::span<const std::uint16_t> positions) {
   const std::size_t count = std::min<std::size_t>(positions.size(), 0xFFFF);
   unsigned char head[3];
   std::uint32_t head_size = 1;
@@ -300,7 +384,7 @@ bool merge_occurrences(const std::vector<std::uint32_t>& ids,
   SpillStream* read = a;
   SpillStream* write = b;
   Bitmap* merged = nullptr;
-  std::vector<std::uint16_t> old_positions;
+  std::vector<std::uint16_t> old_buffer;
   for (std::size_t i = 0; i < ids.size(); ++i) {
     report_percent(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(ids.size()));
     if (break_requested()) {
@@ -331,14 +415,15 @@ bool merge_occurrences(const std::vector<std::uint32_t>& ids,
       const std::uint32_t m = bitmap_next(merged, t), f = bitmap_next(fresh, t);
       if (m == 0 && f == 0) break;
       t = m == 0 ? f : (f == 0 ? m : std::min(m, f));
-      old_positions.clear();
+      std::span<const std::uint16_t> old_positions;
       if (t == m) {
         std::uint32_t skip = 0;
-        if (!read_raw_entry(*previous, old_positions, skip) || skip != 0) ok = false;
+        if (!read_raw_entry(*previous, old_buffer, old_positions, skip) || skip != 0) ok = false;
       }
-      static const std::vector<std::uint16_t> kNone;
       const bool found = t == f && word.seek(t) == OccurrenceCursor::Seek::kFound;
-      if (!ok || !write_entry(write, union_of(old_positions, found ? word.positions() : kNone))) {
+      if (!ok || !write_entry(write, union_of(old_positions, found
+                                                                ? word.positions()
+                                                                : std::span<const std::uint16_t>()))) {
         ok = false;
         break;
       }

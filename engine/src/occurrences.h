@@ -10,9 +10,12 @@
 // short. Every read is bounded by the word's data.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "bitmap.h"
@@ -53,13 +56,28 @@ class FileWindow {
     if (n <= length_ - pos_) {
       const unsigned char* from = buffer_.data() + pos_;
       auto* to = static_cast<unsigned char*>(out);
-      for (std::size_t k = 0; k < n; ++k) to[k] = from[k];
+      if (n > 16) std::memcpy(to, from, n);
+      else
+        for (std::size_t k = 0; k < n; ++k) to[k] = from[k];
       pos_ += n;
       return true;
     }
     return read_across(out, n);
   }
-  bool skip(std::uint64_t n);
+  bool skip(std::uint64_t n) {
+    if (n <= length_ - pos_) {
+      pos_ += static_cast<std::size_t>(n);
+      return true;
+    }
+    return skip_across(n);
+  }
+  // The bytes held and not read yet, for a caller that decodes them in
+  // place and then passes over those it used with consume().
+  const unsigned char* held(std::size_t& n) const {
+    n = length_ - pos_;
+    return buffer_.data() + pos_;
+  }
+  void consume(std::size_t n) { pos_ += std::min(n, length_ - pos_); }
   // Reads from START on again, up to START + SIZE; bytes still held in the
   // buffer are not read again.
   void restart(std::uint64_t start, std::uint64_t size);
@@ -67,6 +85,7 @@ class FileWindow {
  private:
   bool fill();
   bool read_across(void* out, std::size_t n);
+  bool skip_across(std::uint64_t n);
   int fd_;
   std::uint64_t next_;  // file position of the next refill
   std::uint64_t end_;
@@ -89,6 +108,7 @@ class WindowSource final : public EntrySource {
       : window_(fd, start, size, kOccurrenceWindow) {}
   bool read(void* out, std::size_t n) override { return window_.read(out, n); }
   bool skip(std::size_t n) override { return window_.skip(n); }
+  FileWindow& window() { return window_; }
 
  private:
   FileWindow window_;
@@ -144,13 +164,16 @@ class OccurrenceCursor {
   // the data is damaged (no later text can be trusted). The positions of
   // the texts passed over are skipped, not decoded.
   Seek seek(std::uint32_t t);
-  const std::vector<std::uint16_t>& positions() const { return positions_; }
+  std::span<const std::uint16_t> positions() const { return positions_; }
   Bitmap* texts() const { return texts_; }
 
  private:
   bool read_entry(std::uint32_t target);
   template <class Source>
   bool read_entry_from(Source& source, std::uint32_t target);
+  // Moves on to text T reading the entries held in the file window in
+  // place, and through read_entry where one runs past what is held.
+  bool seek_in_window(std::uint32_t t);
   std::unique_ptr<EntrySource> source_;
   // The source when it reads a file window: its calls then go straight
   // there, without a virtual call for every few bytes.
@@ -161,11 +184,12 @@ class OccurrenceCursor {
   std::uint32_t current_ = 0;
   bool has_positions_ = false;
   bool broken_ = false;
-  std::vector<std::uint16_t> positions_;
+  std::vector<std::uint16_t> buffer_;  // grown, never shrunk: no fill per entry
+  std::span<const std::uint16_t> positions_;  // in buffer_
 };
 
 // Writes one entry with POSITIONS (ascending) to S.
-bool write_entry(SpillStream* s, const std::vector<std::uint16_t>& positions);
+bool write_entry(SpillStream* s, std::span<const std::uint16_t> positions);
 
 // Merges the occurrence lists of IDS (their spans in SPANS) into one list,
 // taking of each word only its texts in its field that lie in CANDIDATES

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "chartable.h"
 #include "coding.h"
@@ -63,8 +64,11 @@ class UnitFile {
 
   bool ok() const { return ok_; }
 
-  // The unit data of text T; false when it cannot be read whole.
-  bool units_of(std::uint32_t t, std::vector<unsigned char>& out) {
+  // The unit data of text T into VIEW, which shows it in place while the
+  // reader holds it whole and else copies it to SPARE; VIEW stays good
+  // until the next call. False when it cannot be read whole.
+  bool units_of(std::uint32_t t, std::vector<unsigned char>& spare,
+                std::span<const unsigned char>& view) {
     const std::uint32_t group = t / kGroupTexts;
     std::uint64_t start = 0;
     std::uint32_t first = 1;
@@ -82,27 +86,47 @@ class UnitFile {
     const std::uint32_t from = next_text_;
     next_text_ = 0;  // until this read succeeds, the next one starts at its group
     for (std::uint32_t k = from; k <= t; ++k) {
-      unsigned char b[2];
-      if (!in_->read(b, 1)) return false;
-      std::uint32_t length = b[0];
-      if (length == 0) {
-        if (!in_->read(b, 2)) return false;
-        length = decode_u16(b);
-        if (length == 0) return false;
-      }
+      std::uint32_t length = 0;
+      if (!read_length(length)) return false;
       if (k < t) {
         if (!in_->skip(length)) return false;
-      } else {
-        out.resize(length);
-        if (!in_->read(out.data(), length)) return false;
-        next_text_ = t + 1;
-        return true;
+        continue;
       }
+      std::size_t held = 0;
+      const unsigned char* p = in_->held(held);
+      if (length <= held) {
+        view = {p, length};
+        in_->consume(length);
+      } else {
+        spare.resize(length);
+        if (!in_->read(spare.data(), length)) return false;
+        view = spare;
+      }
+      next_text_ = t + 1;
+      return true;
     }
     return false;
   }
 
  private:
+  // A text's data length: 1..255, or 0 and a u16 (not 0).
+  bool read_length(std::uint32_t& length) {
+    std::size_t held = 0;
+    const unsigned char* p = in_->held(held);
+    if (held >= 3) {
+      length = p[0] != 0 ? p[0] : decode_u16(p + 1);
+      in_->consume(p[0] != 0 ? 1 : 3);
+      return length != 0;
+    }
+    unsigned char b[2];
+    if (!in_->read(b, 1)) return false;
+    length = b[0];
+    if (length != 0) return true;
+    if (!in_->read(b, 2)) return false;
+    length = decode_u16(b);
+    return length != 0;
+  }
+
   ComponentFile head_, data_;
   std::vector<unsigned char> table_;
   std::uint64_t data_size_ = 0;
@@ -111,76 +135,78 @@ class UnitFile {
   bool ok_ = false;
 };
 
-// Whether some position of FIRST and some of SECOND lie within the word
-// distance, measured as positions_pass measures it but without units or
-// fields: a condition every pair that passes there meets.
-bool words_near(const std::vector<std::uint16_t>& first, const std::vector<std::uint16_t>& second,
-                const ProximityLimits& limits) {
-  if (limits.words == kUnlimited) return true;
-  bool seen_first = false, seen_second = false;
-  std::uint32_t last_first = 0, last_second = 0;
-  std::size_t i = 0, j = 0;
-  while (i < first.size() || j < second.size()) {
-    const bool take_first =
-        j == second.size() ||
-        (i < first.size() && (limits.ordered ? first[i] < second[j] : first[i] <= second[j]));
-    const std::uint32_t p = take_first ? first[i++] : second[j++];
-    if (take_first) {
-      if (!limits.ordered && seen_second && p - last_second <= limits.words) return true;
-      seen_first = true;
-      last_first = p;
-    } else {
-      if (seen_first && p - last_first <= limits.words) return true;
-      seen_second = true;
-      last_second = p;
-    }
-  }
-  return false;
-}
-
-// positions_pass when every unit counts (field 0). The pair it looks for,
-// a position and the closest position of the other side before it, is
-// found from the shorter list: each of its positions is paired with the
-// nearest positions of the longer list around it (in an ordered test, the
-// one on the side the order asks for), found by binary search, and only
-// those pairs have their units looked up.
-// UNIT_OF gives the index of the unit that holds a position.
+// Whether some position of FIRST and some of SECOND lie within the limits
+// when every field counts. For each position the best partner is the
+// closest earlier position of the other side (both the word distance and
+// the unit count grow with the gap): the pairs a merge of the two lists
+// meets. Of a run of the longer list's positions between two of the
+// shorter's, only the first (with the shorter's position before it) and
+// the last (with the one after it) can make a better pair than the rest,
+// so runs are passed over by galloping. Only pairs within the word distance
+// have their units looked up: UNIT_OF gives the index of the unit that
+// holds a position, asked for positions in ascending order, each at most
+// once.
 template <class UnitOf>
-bool pairs_pass_by(const std::vector<std::uint16_t>& first,
-                   const std::vector<std::uint16_t>& second, const ProximityLimits& limits,
-                   UnitOf unit_of) {
-  // EARLIER at or before LATER, both of the two sides.
-  auto near = [&](std::uint32_t earlier, std::uint32_t later) {
-    return later - earlier <= limits.words && unit_of(later) - unit_of(earlier) <= limits.units;
+bool close_pairs_pass(std::span<const std::uint16_t> first, std::span<const std::uint16_t> second,
+                      const ProximityLimits& limits, UnitOf&& unit_of) {
+  struct Seen {
+    bool any = false;
+    bool has_unit = false;
+    std::uint32_t pos = 0;
+    std::size_t unit = 0;
   };
-  const bool first_shorter = first.size() <= second.size();
-  const std::vector<std::uint16_t>& shorter = first_shorter ? first : second;
-  const std::vector<std::uint16_t>& longer = first_shorter ? second : first;
-  for (const std::uint16_t x : shorter) {
-    const auto at = std::lower_bound(longer.begin(), longer.end(), x);  // first >= x
-    if (limits.ordered) {
-      // The first side strictly before the second.
-      if (first_shorter) {
-        const auto after = std::upper_bound(at, longer.end(), x);
-        if (after != longer.end() && near(x, *after)) return true;
-      } else if (at != longer.begin() && near(*(at - 1), x)) {
-        return true;
+  auto near = [&](Seen& lower, Seen& here) {
+    if (!lower.any || here.pos - lower.pos > limits.words) return false;
+    if (!lower.has_unit) lower = {true, true, lower.pos, unit_of(lower.pos)};
+    here.unit = unit_of(here.pos);
+    here.has_unit = true;
+    return here.unit - lower.unit <= limits.units;
+  };
+  const bool short_first = first.size() <= second.size();
+  const std::span<const std::uint16_t> s = short_first ? first : second;
+  const std::span<const std::uint16_t> l = short_first ? second : first;
+  // The merge takes the first side first on a tie, but an ordered test the
+  // second, so that the first side's earlier position is still the one it
+  // is measured from; an ordered test pairs only a first side's position
+  // with a later second side's.
+  const bool first_on_tie = !limits.ordered;
+  auto l_before = [&](std::uint32_t v, std::uint32_t x) {
+    return short_first == first_on_tie ? v < x : v <= x;
+  };
+  const bool pair_at_s = !(limits.ordered && short_first);
+  const bool pair_at_l = !(limits.ordered && !short_first);
+
+  Seen last_s, last_l;
+  std::size_t j = 0;
+  for (const std::uint16_t x : s) {
+    if (j < l.size() && l_before(l[j], x)) {
+      Seen run_first{true, false, l[j], 0};
+      if (pair_at_l && near(last_s, run_first)) return true;
+      // The first of L not before X, by galloping from J.
+      std::size_t lo = j, hi = j + 1, step = 1;  // l[lo] is before X
+      while (hi < l.size() && l_before(l[hi], x)) {
+        lo = hi;
+        step *= 2;
+        hi = lo + step;
       }
-      continue;
+      hi = std::min(hi, l.size());
+      for (std::size_t a = lo + 1; a < hi;) {
+        const std::size_t mid = a + (hi - a) / 2;
+        if (l_before(l[mid], x)) a = mid + 1;
+        else hi = mid;
+      }
+      last_l = hi - 1 == j ? run_first : Seen{true, false, l[hi - 1], 0};
+      j = hi;
     }
-    if (at != longer.end() && near(x, *at)) return true;
-    if (at != longer.begin() && near(*(at - 1), x)) return true;
+    Seen here{true, false, x, 0};
+    if (pair_at_s && near(last_l, here)) return true;
+    last_s = here;
+  }
+  if (j < l.size()) {
+    Seen run_first{true, false, l[j], 0};
+    if (pair_at_l && near(last_s, run_first)) return true;
   }
   return false;
-}
-
-bool pairs_pass(const std::vector<std::uint16_t>& first, const std::vector<std::uint16_t>& second,
-                const std::vector<TextUnit>& units, const ProximityLimits& limits) {
-  return pairs_pass_by(first, second, limits, [&](std::uint32_t p) {
-    const auto it = std::upper_bound(units.begin(), units.end(), p,
-                                     [](std::uint32_t v, const TextUnit& u) { return v < u.end; });
-    return it == units.end() ? units.size() - 1 : static_cast<std::size_t>(it - units.begin());
-  });
 }
 
 // One side of a test: a word or the list of a wildcard word.
@@ -323,11 +349,6 @@ bool decode_units(const std::vector<unsigned char>& data, std::vector<TextUnit>&
   return true;
 }
 
-LazyUnits::LazyUnits(const std::vector<unsigned char>& data, std::vector<std::uint32_t>& ends)
-    : data_(data), ends_(ends), broken_(data.empty()) {
-  ends_.clear();
-}
-
 namespace {
 
 bool has_zero_byte(std::uint64_t w) {
@@ -335,6 +356,11 @@ bool has_zero_byte(std::uint64_t w) {
 }
 
 }  // namespace
+
+LazyUnits::LazyUnits(std::span<const unsigned char> data)
+    : data_(data), broken_(data.empty()) {
+  end_ = next_end();
+}
 
 bool LazyUnits::finish() {
   if (done_) return !broken_;
@@ -361,41 +387,62 @@ bool LazyUnits::finish() {
   return !broken_;
 }
 
-void LazyUnits::next() {
-  while (i_ < data_.size()) {
+void LazyUnits::pass_to(std::uint32_t p) {
+  const std::size_t n = data_.size();
+  while (end_ <= p) {
+    // Eight plain lengths (1 to 253) at a time while all eight units end
+    // at or before P; worth a look only while P lies well ahead.
+    while (p - end_ >= 64 && n - i_ >= 8) {
+      std::uint64_t w = 0;
+      std::memcpy(&w, &data_[i_], 8);
+      if (has_zero_byte(w) || has_zero_byte(~w) || has_zero_byte(w ^ 0xFEFEFEFEFEFEFEFEu)) break;
+      const std::uint64_t pairs = (w & 0x00FF00FF00FF00FFu) + ((w >> 8) & 0x00FF00FF00FF00FFu);
+      const auto sum = static_cast<std::uint32_t>((pairs * 0x0001000100010001u) >> 48);
+      if (end_ + sum > p) break;
+      i_ += 8;
+      index_ += 8;
+      pos_ += sum;
+      end_ = pos_;
+    }
+    ++index_;
+    end_ = next_end();
+  }
+}
+
+std::uint32_t LazyUnits::next_end() {
+  const std::size_t n = data_.size();
+  while (i_ < n) {
     const unsigned char b = data_[i_++];
-    std::uint32_t length = b;
     if (b == kUnitFieldMark) {
-      if (i_ >= data_.size()) return stop(true);
+      if (i_ >= n) return stop(true);
       ++i_;
       continue;
     }
+    std::uint32_t length = b;
     if (b == kUnitEmpty) {
       length = 0;
     } else if (b == kUnitLong) {
-      if (i_ + 2 > data_.size()) return stop(true);
+      if (i_ + 2 > n) return stop(true);
       length = decode_u16(&data_[i_]);
       i_ += 2;
       if (length == 0) return stop(true);
     }
     pos_ += length;
-    ends_.push_back(pos_);
-    return;
+    return pos_;
   }
-  stop(false);
+  return stop(false);
 }
 
-void LazyUnits::stop(bool damaged) {
+std::uint32_t LazyUnits::stop(bool damaged) {
   broken_ = broken_ || damaged;
-  ends_.push_back(kUnlimited);
   done_ = true;
+  return kUnlimited;
 }
 
-bool positions_pass(const std::vector<std::uint16_t>& first,
-                    const std::vector<std::uint16_t>& second, const std::vector<TextUnit>& units,
-                    const ProximityLimits& limits, std::uint8_t field) {
+bool positions_pass(std::span<const std::uint16_t> first, std::span<const std::uint16_t> second,
+                    const std::vector<TextUnit>& units, const ProximityLimits& limits,
+                    std::uint8_t field) {
   if (units.empty()) return false;
-  if (field == 0) return pairs_pass(first, second, units, limits);
   struct Seen {
     bool any = false;
     std::uint32_t pos = 0;
@@ -511,7 +558,6 @@ Bitmap* occurrence_eval(QueryNode& node, const TermList* /*terms*/, bool proximi
   std::uint32_t progress_block = 0;
   std::vector<unsigned char> data;
   std::vector<TextUnit> units;
-  std::vector<std::uint32_t> ends;
   for (std::size_t done = 0; done < texts.size(); ++done) {
     const std::uint32_t t = texts[done];
     const std::uint32_t block = t / (kGroupTexts * kProgressGroups);
@@ -524,21 +570,38 @@ Bitmap* occurrence_eval(QueryNode& node, const TermList* /*terms*/, bool proximi
     const OccurrenceCursor::Seek s1 = first_cursor ? first_cursor->seek(t) : s2;
     if (s1 == OccurrenceCursor::Seek::kBroken || s2 == OccurrenceCursor::Seek::kBroken) break;
     if (s1 != OccurrenceCursor::Seek::kFound || s2 != OccurrenceCursor::Seek::kFound) continue;
-    const auto& p2 = second_cursor->positions();
-    const auto& p1 = first_cursor ? first_cursor->positions() : p2;
-    // Without two positions close enough in words, the units cannot help:
-    // they are read only for texts that pass this first.
-    if (!words_near(p1, p2, limits)) continue;
-    if (!unit_file.units_of(t, data)) break;
+    const auto p2 = second_cursor->positions();
+    const auto p1 = first_cursor ? first_cursor->positions() : p2;
     if (field == 0) {
-      // Every field counts: the units are decoded only as far as needed.
-      LazyUnits lazy(data, ends);
-      const bool pass =
-          pairs_pass_by(p1, p2, limits, [&](std::uint32_t p) { return lazy.unit_of(p); });
-      if (!lazy.finish()) break;
+      // Every field counts. A text's units are read only when two of its
+      // positions are close enough in words, and decoded only as far as
+      // the pairs looked at reach.
+      std::optional<LazyUnits> lazy;
+      bool read = true;
+      auto load = [&] {
+        std::span<const unsigned char> view;
+        read = unit_file.units_of(t, data, view);
+        lazy.emplace(read ? view : std::span<const unsigned char>());  // failed: see below
+      };
+      // Without a word distance every text's units are read, so that
+      // damaged unit data ends the test wherever it lies.
+      if (limits.words == kUnlimited) load();
+      const bool pass = close_pairs_pass(p1, p2, limits, [&](std::uint32_t p) {
+        if (!lazy) load();
+        return lazy->unit_of(p);
+      });
+      if (lazy && !(read && lazy->finish())) break;
       if (pass) bitmap_set(result, t);
       continue;
     }
+    // Without two positions close enough in words, the units cannot help:
+    // they are read only for texts that pass this first.
+    if (limits.words != kUnlimited &&
+        !close_pairs_pass(p1, p2, limits, [](std::uint32_t) { return std::size_t{0}; }))
+      continue;
+    std::span<const unsigned char> view;
+    if (!unit_file.units_of(t, data, view)) break;
+    if (view.data() != data.data()) data.assign(view.begin(), view.end());
     if (!decode_units(data, units)) break;
     if (positions_pass(p1, p2, units, limits, field)) bitmap_set(result, t);
   }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "bitmap.h"
@@ -58,36 +59,38 @@ bool decode_units(const std::vector<unsigned char>& data, std::vector<TextUnit>&
 // the text just as decode_units does, wherever the damage lies.
 class LazyUnits {
  public:
-  // ENDS is room for the unit ends, reused from text to text.
-  LazyUnits(const std::vector<unsigned char>& data, std::vector<std::uint32_t>& ends);
+  explicit LazyUnits(std::span<const unsigned char> data);
   // The index of the unit that holds P, as decode_units and a search of its
-  // units give it; anything when the data is damaged (finish() says so).
+  // units give it; P is at or after every position asked before. Anything
+  // when the data is damaged (finish() says so).
   std::size_t unit_of(std::uint32_t p) {
-    while ((ends_.empty() || ends_.back() <= p) && !done_) next();
-    return static_cast<std::size_t>(std::upper_bound(ends_.begin(), ends_.end(), p) -
-                                    ends_.begin());
+    if (end_ <= p) pass_to(p);
+    return index_;
   }
   // False when the data is damaged (decode_units would refuse it).
   bool finish();
 
  private:
-  // Decodes the next unit; at the end of the data (or at damage) the
-  // unlimited last one.
-  void next();
-  void stop(bool damaged);
+  // Moves on to the unit that holds P.
+  void pass_to(std::uint32_t p);
+  // Decodes the next unit and gives its end; at the end of the data (or at
+  // damage) the unlimited last one's.
+  std::uint32_t next_end();
+  std::uint32_t stop(bool damaged);
 
-  const std::vector<unsigned char>& data_;
-  std::vector<std::uint32_t>& ends_;
+  std::span<const unsigned char> data_;
   std::size_t i_ = 1;  // byte 0 is the field of the first units
   std::uint32_t pos_ = 0;
+  std::size_t index_ = 0;  // the unit that holds the positions asked so far
+  std::uint32_t end_ = 0;  // its end
   bool done_ = false;
   bool broken_;
 };
 
 // Whether some position of FIRST and some of SECOND (both ascending) lie
 // within the limits, in units of FIELD (0: any field).
-bool positions_pass(const std::vector<std::uint16_t>& first,
-                    const std::vector<std::uint16_t>& second, const std::vector<TextUnit>& units,
-                    const ProximityLimits& limits, std::uint8_t field);
+bool positions_pass(std::span<const std::uint16_t> first, std::span<const std::uint16_t> second,
+                    const std::vector<TextUnit>& units, const ProximityLimits& limits,
+                    std::uint8_t field);
 
 }  // namespace velt
