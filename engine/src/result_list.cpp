@@ -20,6 +20,10 @@ using Block = std::array<ResultSlot, kSlotsPerBlock>;
 
 struct Table {
   std::vector<std::unique_ptr<Block>> blocks;  // in chain order; a slot never moves
+  // The last block to empty, kept (all its slots free) for the next one
+  // needed: a program that makes and destroys one list at a time would
+  // otherwise make a block anew for every list.
+  std::unique_ptr<Block> spare;
   std::int32_t last_handle = 0;  // never reset, so that no handle is issued twice
   TextReferenceFn duplicate = nullptr;
   TextReferenceFn discard = nullptr;
@@ -37,15 +41,21 @@ ResultSlot* free_slot() {
   for (auto& block : g_table.blocks)
     for (ResultSlot& s : *block)
       if (s.handle == 0) return &s;
-  g_table.blocks.push_back(std::make_unique<Block>());
+  g_table.blocks.push_back(g_table.spare ? std::move(g_table.spare) : std::make_unique<Block>());
   return &g_table.blocks.back()->front();
 }
 
 void drop_empty_blocks() {
-  std::erase_if(g_table.blocks, [](const std::unique_ptr<Block>& block) {
-    return std::all_of(block->begin(), block->end(),
-                       [](const ResultSlot& s) { return s.handle == 0; });
-  });
+  auto& blocks = g_table.blocks;
+  for (std::size_t i = 0; i < blocks.size();) {
+    if (!std::all_of(blocks[i]->begin(), blocks[i]->end(),
+                     [](const ResultSlot& s) { return s.handle == 0; })) {
+      ++i;
+      continue;
+    }
+    if (!g_table.spare) g_table.spare = std::move(blocks[i]);
+    blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(i));
+  }
 }
 
 // Empties the slot and gives back what it held. Releasing that afterwards may
