@@ -138,6 +138,7 @@ BenchDoc extracted_doc(const Text& t) {
 Corpus synthetic_corpus(const std::vector<BenchDoc>& docs) {
   Corpus c;
   c.name = "SYNTH";
+  c.texts.reserve(docs.size());
   TextBuilder b(c.fields);
   for (const BenchDoc& d : docs) {
     b.set_title(d.title);

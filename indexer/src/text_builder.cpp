@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "koru/indexer/textbase_writer.h"
 #include "koru/indexer/tokenizer.h"
 
 namespace koru::indexer {
@@ -11,6 +12,8 @@ std::uint16_t pack_date(int year, int month, int day) {
   year %= 100;
   return static_cast<std::uint16_t>(day + month * 32 + year * 512);
 }
+
+TextBuilder::TextBuilder(const FieldSet& fields) : fields_(fields) { retain_freed_memory(); }
 
 void TextBuilder::add_text(int field, std::string_view bytes) {
   if (!fields_.defined(field)) field = 0;

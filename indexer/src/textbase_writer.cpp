@@ -1,5 +1,9 @@
 #include "koru/indexer/textbase_writer.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -168,9 +172,19 @@ class WriterSchedule {
 
 }  // namespace
 
+void retain_freed_memory() {
+#if defined(__GLIBC__)
+  // Blocks of any size come from the heap (no block of its own mapped and
+  // unmapped), and the heap is never trimmed.
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, -1);
+#endif
+}
+
 BuildResult write_textbase(const Corpus& corpus, const std::string& destination,
                            const std::vector<std::unique_ptr<ComponentWriter>>& writers,
                            const IndexLayout& layout, const MessageSink& message) {
+  retain_freed_memory();
   BuildResult result;
   try {
     if (layout.record_limit + 8 > std::min(layout.page_bytes, kMaxPageBytes))

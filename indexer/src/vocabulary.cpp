@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <exception>
+#include <thread>
 
 #include "chartable.h"
+#include "koru/indexer/paged_index.h"
 #include "koru/indexer/postings.h"
 
 namespace koru::indexer {
@@ -44,26 +48,37 @@ std::vector<std::uint8_t> index_fields(const FieldSet& fields, std::uint8_t fiel
 // Gives every distinct form an id, in order of first occurrence. Open
 // addressing, at most half full. The forms are copied end to end into one
 // buffer: comparing against them then stays in a small, dense block rather
-// than in the corpus's texts scattered over memory.
+// than in the corpus's texts scattered over memory. A slot keeps where its
+// form is, so that a hit costs one look into the buffer.
 class FormIds {
  public:
-  FormIds() : slots_(1024, Slot{0, kEmpty}) {}
+  FormIds() : slots_(1024, Slot{0, kEmpty, 0, 0}) {}
 
-  // The id of FORM; a new form gets the next id.
-  std::uint32_t intern(std::string_view form) {
-    const std::uint32_t h = hash(form);
+  static std::uint32_t hash(std::string_view s) {
+    std::uint64_t h = 14695981039346656037ull;  // FNV-1a
+    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
+  }
+
+  // The id of FORM, whose hash is H; a new form gets the next id.
+  std::uint32_t intern(std::string_view form, std::uint32_t h) {
     std::size_t i = h & (slots_.size() - 1);
-    for (; slots_[i].id != kEmpty; i = (i + 1) & (slots_.size() - 1))
-      if (slots_[i].hash == h && this->form(slots_[i].id) == form) return slots_[i].id;
+    for (; slots_[i].id != kEmpty; i = (i + 1) & (slots_.size() - 1)) {
+      const Slot& s = slots_[i];
+      if (s.hash == h && s.size == form.size() && std::memcmp(bytes_.data() + s.start, form.data(), s.size) == 0)
+        return s.id;
+    }
+    if (bytes_.size() + form.size() > 0xFFFFFFFFu) throw IndexError("too many distinct words");
     const auto id = static_cast<std::uint32_t>(starts_.size());
-    starts_.push_back(bytes_.size());
+    const auto start = static_cast<std::uint32_t>(bytes_.size());
+    starts_.push_back(start);
     bytes_ += form;
     if (2 * starts_.size() > slots_.size()) {
       grow();
       for (i = h & (slots_.size() - 1); slots_[i].id != kEmpty; i = (i + 1) & (slots_.size() - 1)) {
       }
     }
-    slots_[i] = {h, id};
+    slots_[i] = {h, id, start, static_cast<std::uint32_t>(form.size())};
     return id;
   }
 
@@ -75,18 +90,12 @@ class FormIds {
 
  private:
   struct Slot {
-    std::uint32_t hash, id;
+    std::uint32_t hash, id, start, size;
   };
   static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
 
-  static std::uint32_t hash(std::string_view s) {
-    std::uint64_t h = 14695981039346656037ull;  // FNV-1a
-    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
-    return static_cast<std::uint32_t>(h ^ (h >> 32));
-  }
-
   void grow() {
-    std::vector<Slot> old(slots_.size() * 2, Slot{0, kEmpty});
+    std::vector<Slot> old(slots_.size() * 2, Slot{0, kEmpty, 0, 0});
     old.swap(slots_);
     for (const Slot& s : old) {
       if (s.id == kEmpty) continue;
@@ -97,8 +106,8 @@ class FormIds {
   }
 
   std::vector<Slot> slots_;
-  std::string bytes_;                // every form, end to end
-  std::vector<std::size_t> starts_;  // by id
+  std::string bytes_;                  // every form, end to end
+  std::vector<std::uint32_t> starts_;  // by id
 };
 
 // Where a word was last counted, by id, so that a repeated word costs one
@@ -121,130 +130,210 @@ struct Mixed {
   FieldMask fields;
 };
 
+using Targets = std::array<std::vector<std::uint8_t>, velt::kFieldCount>;
+
+// The words whose form hashes to one shard, with their postings. Shards
+// split the vocabulary by hash, so that each can be built on a thread of its
+// own: each walks the whole corpus in text order and takes only its forms.
+class Shard {
+ public:
+  Shard(std::uint32_t number, std::uint32_t count) : number_(number), count_(count) {}
+
+  // Interns this shard's forms and collects their postings; writes the id of
+  // each of its forms (tagged with the shard number) into FORM_WORDS, laid
+  // out by TEXT_STARTS.
+  void collect(const Corpus& corpus, const Targets& targets, const std::vector<std::size_t>& text_starts,
+               std::vector<std::uint32_t>& form_words) {
+    std::vector<std::uint32_t> local;  // the text's forms' ids; kOther: another shard's
+    for (std::uint32_t t = 1; t <= corpus.text_count(); ++t) {
+      const Text& text = corpus.texts[t - 1];
+      local.assign(text.forms.size(), kOther);
+      std::uint32_t* out = form_words.data() + text_starts[t - 1];
+      for (std::uint32_t f = 0; f < text.forms.size(); ++f) {
+        const std::string_view form = text.forms[f];
+        const std::uint32_t h = FormIds::hash(form);
+        if ((h >> 24) % count_ != number_) continue;  // low bits place it in the table
+        const std::uint32_t id = ids_.intern(form, h);
+        if (id == seen_.size()) {
+          seen_.emplace_back();
+          postings_count_.push_back(0);
+        }
+        local[f] = id;
+        out[f] = tag(id);
+      }
+      for (const Word& w : text.words) {
+        const std::uint32_t id = local[w.form];
+        if (id != kOther) count(targets, t, id, w.field & 127u);
+      }
+    }
+    seen_ = {};
+    mixed_ = {};
+  }
+
+  // Groups the postings by word and encodes each word's chains; then sorts
+  // the words by form.
+  void finish(std::size_t record_limit) {
+    const std::uint32_t n = ids_.size();
+    std::vector<std::size_t> start(n + 1, 0);
+    for (std::uint32_t id = 0; id < n; ++id) start[id + 1] = start[id] + postings_count_[id];
+    std::vector<std::pair<std::uint8_t, std::uint32_t>> grouped(postings_.size());  // field, text
+    {
+      std::vector<std::size_t> at(start.begin(), start.end() - 1);
+      for (const Posting& p : postings_) grouped[at[p.id]++] = {p.field, p.text};
+    }
+    postings_ = {};
+    postings_count_ = {};
+
+    words_.resize(n);
+    for (std::uint32_t id = 0; id < n; ++id) {
+      VocabularyWord& w = words_[id];
+      w.form = ids_.form(id);
+      w.hash = velt::word_hash(w.form);
+      const auto b = grouped.begin() + static_cast<std::ptrdiff_t>(start[id]);
+      const auto e = grouped.begin() + static_cast<std::ptrdiff_t>(start[id + 1]);
+      // Field order, texts ascending within each field (mostly one field).
+      const auto by_field = [](const auto& x, const auto& y) { return x.first < y.first; };
+      if (!std::is_sorted(b, e, by_field)) std::stable_sort(b, e, by_field);
+      for (auto i = b; i != e;) {
+        auto j = i;
+        while (j != e && j->first == i->first) ++j;
+        FieldPostings& p = w.postings.emplace_back();
+        p.field = i->first;
+        p.texts.reserve(static_cast<std::size_t>(j - i));
+        for (auto k = i; k != j; ++k) p.texts.push_back(k->second);
+        p.records = encode_posting_chain(p.texts, record_limit);
+        i = j;
+      }
+    }
+    order_.resize(n);
+    for (std::uint32_t i = 0; i < n; ++i) order_[i] = i;
+    std::sort(order_.begin(), order_.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return words_[a].form < words_[b].form; });
+    index_of_.assign(n, Vocabulary::kNoWord);
+  }
+
+  std::vector<VocabularyWord>& words() { return words_; }
+  const std::vector<std::uint32_t>& order() const { return order_; }  // ids in form order
+  std::vector<std::uint32_t>& index_of() { return index_of_; }          // id -> index in the vocabulary
+
+  static constexpr std::uint32_t kShardBits = 2;  // at most 4 shards
+  static std::uint32_t tag_shard(std::uint32_t tagged) { return tagged >> (32 - kShardBits); }
+  static std::uint32_t tag_id(std::uint32_t tagged) { return tagged & ((1u << (32 - kShardBits)) - 1); }
+
+ private:
+  static constexpr std::uint32_t kOther = 0xFFFFFFFF;
+
+  std::uint32_t tag(std::uint32_t id) const {
+    if (id >> (32 - kShardBits)) throw IndexError("too many distinct words");
+    return number_ << (32 - kShardBits) | id;
+  }
+
+  // The first occurrence of a word in a text under a field gives a posting
+  // for each field it is indexed under.
+  void count(const Targets& targets, std::uint32_t t, std::uint32_t id, std::uint8_t field) {
+    LastSeen& s = seen_[id];
+    if (s.text == t && s.field == field) return;  // nothing new
+    const bool new_text = s.text != t;
+    const std::uint8_t previous = s.field;
+    s.text = t;
+    s.field = field;
+    const std::vector<std::uint8_t>& fields = targets[field];
+    if (new_text && fields.size() == 1) {
+      postings_.push_back({id, t, fields[0]});
+      ++postings_count_[id];
+      return;
+    }
+    // Several fields in this text: remember which were counted.
+    if (id >= mixed_.size()) mixed_.resize(std::max<std::size_t>(id + 1, 2 * mixed_.size()));
+    Mixed& m = mixed_[id];
+    if (m.text != t) {
+      m.text = t;
+      m.fields.reset();
+      // Until now the word stood in this text under one field only.
+      if (!new_text)
+        for (std::uint8_t f : targets[previous]) m.fields.set(f);
+    }
+    for (std::uint8_t f : fields) {
+      if (m.fields.test(f)) continue;
+      m.fields.set(f);
+      postings_.push_back({id, t, f});
+      ++postings_count_[id];
+    }
+  }
+
+  std::uint32_t number_, count_;
+  FormIds ids_;
+  std::vector<LastSeen> seen_;                // by id
+  std::vector<Mixed> mixed_;                  // by id, grown on demand
+  std::vector<Posting> postings_;             // in text order
+  std::vector<std::uint32_t> postings_count_;  // by id
+  std::vector<VocabularyWord> words_;         // by id
+  std::vector<std::uint32_t> order_;
+  std::vector<std::uint32_t> index_of_;
+};
+
 }  // namespace
 
 Vocabulary Vocabulary::build(const Corpus& corpus, std::size_t record_limit,
                              const MessageSink& message) {
-  std::array<std::vector<std::uint8_t>, velt::kFieldCount> targets;
+  Targets targets;
   for (int f = 0; f < velt::kFieldCount; ++f)
     targets[static_cast<std::size_t>(f)] = index_fields(corpus.fields, static_cast<std::uint8_t>(f));
 
-  // One pass over the corpus: every text's forms are interned to ids (kept
-  // for the later writers); the first occurrence of a word in a text under a
-  // field gives a posting.
   Vocabulary v;
-  FormIds ids;
-  std::vector<Posting> postings;
-  std::vector<std::uint32_t> count;  // postings by id
-  std::vector<LastSeen> seen;        // by id
-  std::vector<Mixed> mixed;          // by id, grown on demand
-  std::size_t occurrences = 0, forms = 0;
+  v.text_starts_.reserve(corpus.texts.size() + 1);
+  std::size_t forms = 0;
   for (const Text& text : corpus.texts) {
-    occurrences += text.words.size();
+    v.text_starts_.push_back(forms);
     forms += text.forms.size();
   }
-  v.form_words_.reserve(forms);
-  // Mostly one posting an occurrence at most: reserved, not grown by copying
-  // (pages never written are never taken).
-  postings.reserve(std::min(occurrences, 2 * forms));
-  v.text_starts_.reserve(corpus.texts.size() + 1);
-  for (std::uint32_t t = 1; t <= corpus.text_count(); ++t) {
-    const Text& text = corpus.texts[t - 1];
-    const std::size_t local = v.form_words_.size();
-    v.text_starts_.push_back(local);
-    for (std::uint32_t f = 0; f < text.forms.size(); ++f) {
-      const std::uint32_t id = ids.intern(text.forms[f]);
-      if (id == count.size()) {
-        count.push_back(0);
-        seen.emplace_back();
-      }
-      v.form_words_.push_back(id);
-    }
-    const std::uint32_t* id_of = v.form_words_.data() + local;
-    for (const Word& w : text.words) {
-      const std::uint32_t id = id_of[w.form];
-      LastSeen& s = seen[id];
-      const std::uint8_t field = w.field & 127u;
-      if (s.text == t && s.field == field) continue;  // nothing new
-      const bool new_text = s.text != t;
-      const std::uint8_t previous = s.field;
-      s.text = t;
-      s.field = field;
-      const std::vector<std::uint8_t>& fields = targets[field];
-      if (new_text && fields.size() == 1) {
-        postings.push_back({id, t, fields[0]});
-        ++count[id];
-        continue;
-      }
-      // Several fields in this text: remember which were counted.
-      if (id >= mixed.size()) mixed.resize(std::max<std::size_t>(id + 1, 2 * mixed.size()));
-      Mixed& m = mixed[id];
-      if (m.text != t) {
-        m.text = t;
-        m.fields.reset();
-        // Until now the word stood in this text under one field only.
-        if (!new_text)
-          for (std::uint8_t f : targets[previous]) m.fields.set(f);
-      }
-      for (std::uint8_t f : fields) {
-        if (m.fields.test(f)) continue;
-        m.fields.set(f);
-        postings.push_back({id, t, f});
-        ++count[id];
-      }
-    }
-  }
-  v.text_starts_.push_back(v.form_words_.size());
-  seen = {};
-  mixed = {};
+  v.text_starts_.push_back(forms);
+  v.form_words_.resize(forms);
 
-  // Postings grouped by word, still in text order within each word.
-  const std::uint32_t n = ids.size();
-  std::vector<std::size_t> start(n + 1, 0);
-  for (std::uint32_t id = 0; id < n; ++id) start[id + 1] = start[id] + count[id];
-  std::vector<std::pair<std::uint8_t, std::uint32_t>> grouped(postings.size());  // field, text
+  // One shard a processor, four at most: every shard walks the whole
+  // corpus, and beyond that the walks cost more than the shards share out.
+  // A small corpus is not worth a thread.
+  const std::uint32_t shard_count =
+      forms > 4096 ? std::clamp(std::thread::hardware_concurrency(), 1u, 1u << Shard::kShardBits) : 1;
+  std::vector<Shard> shards;
+  for (std::uint32_t k = 0; k < shard_count; ++k) shards.emplace_back(k, shard_count);
   {
-    std::vector<std::size_t> at(start.begin(), start.end() - 1);
-    for (const Posting& p : postings) grouped[at[p.id]++] = {p.field, p.text};
+    std::vector<std::exception_ptr> errors(shard_count);
+    auto build = [&](std::uint32_t k) {
+      try {
+        shards[k].collect(corpus, targets, v.text_starts_, v.form_words_);
+        shards[k].finish(record_limit);
+      } catch (...) {
+        errors[k] = std::current_exception();
+      }
+    };
+    std::vector<std::jthread> helpers;
+    for (std::uint32_t k = 1; k < shard_count; ++k) helpers.emplace_back(build, k);
+    build(0);
+    helpers.clear();  // joins
+    for (const std::exception_ptr& e : errors)
+      if (e) std::rethrow_exception(e);
   }
-  postings = {};
-  count = {};
 
-  std::vector<VocabularyWord> words(n);
-  for (std::uint32_t id = 0; id < n; ++id) {
-    VocabularyWord& w = words[id];
-    w.form = ids.form(id);
-    w.hash = velt::word_hash(w.form);
-    const auto b = grouped.begin() + static_cast<std::ptrdiff_t>(start[id]);
-    const auto e = grouped.begin() + static_cast<std::ptrdiff_t>(start[id + 1]);
-    // Field order, texts ascending within each field (mostly one field).
-    const auto by_field = [](const auto& x, const auto& y) { return x.first < y.first; };
-    if (!std::is_sorted(b, e, by_field)) std::stable_sort(b, e, by_field);
-    for (auto i = b; i != e;) {
-      auto j = i;
-      while (j != e && j->first == i->first) ++j;
-      FieldPostings& p = w.postings.emplace_back();
-      p.field = i->first;
-      p.texts.reserve(static_cast<std::size_t>(j - i));
-      for (auto k = i; k != j; ++k) p.texts.push_back(k->second);
-      p.records = encode_posting_chain(p.texts, record_limit);
-      i = j;
-    }
-  }
-  grouped = {};
-
-  // Form order, then numbers within each hash; ids become indexes of words_.
-  std::vector<std::uint32_t> order(n);
-  for (std::uint32_t i = 0; i < n; ++i) order[i] = i;
-  std::sort(order.begin(), order.end(),
-            [&](std::uint32_t a, std::uint32_t b) { return ids.form(a) < ids.form(b); });
+  // Form order across the shards, then numbers within each hash.
   std::array<std::uint32_t, 257> next;
   next.fill(1);  // number 0 with hash 0 would be identifier 0, "no word"
-  std::size_t dropped = 0;
-  std::vector<std::uint32_t> index_of(n, kNoWord);
-  v.words_.reserve(n);
-  for (std::uint32_t id : order) {
-    VocabularyWord& w = words[id];
+  std::size_t dropped = 0, total = 0;
+  for (Shard& s : shards) total += s.words().size();
+  v.words_.reserve(total);
+  std::vector<std::size_t> at(shard_count, 0);
+  for (;;) {
+    Shard* first = nullptr;
+    for (std::uint32_t k = 0; k < shard_count; ++k) {
+      if (at[k] == shards[k].order().size()) continue;
+      if (!first || shards[k].words()[shards[k].order()[at[k]]].form <
+                        first->words()[first->order()[at[first - shards.data()]]].form)
+        first = &shards[k];
+    }
+    if (!first) break;
+    const std::size_t k = static_cast<std::size_t>(first - shards.data());
+    const std::uint32_t id = first->order()[at[k]++];
+    VocabularyWord& w = first->words()[id];
     std::uint32_t& number = next[w.hash];
     if (number + w.reserved_numbers() > 0xFFFF) {
       ++dropped;
@@ -252,10 +341,11 @@ Vocabulary Vocabulary::build(const Corpus& corpus, std::size_t record_limit,
     }
     w.number = static_cast<std::uint16_t>(number);
     number += 1 + w.reserved_numbers();
-    index_of[id] = static_cast<std::uint32_t>(v.words_.size());
+    first->index_of()[id] = static_cast<std::uint32_t>(v.words_.size());
     v.words_.push_back(std::move(w));
   }
-  for (std::uint32_t& id : v.form_words_) id = index_of[id];
+  for (std::uint32_t& tagged : v.form_words_)
+    tagged = shards[Shard::tag_shard(tagged)].index_of()[Shard::tag_id(tagged)];
   if (dropped && message)
     message(std::to_string(dropped) + " words left out of the dictionary: too many words of one hash");
   return v;

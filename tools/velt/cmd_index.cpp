@@ -220,6 +220,7 @@ int cmd_index(int argc, char** argv) {
     return kExitUsage;
   }
   const auto started = std::chrono::steady_clock::now();
+  retain_freed_memory();
 
   const std::optional<IndexDefinition> def = load_index_definition(o.definition, error);
   if (!def) return fail(o.definition + ": " + error);
@@ -248,6 +249,7 @@ int cmd_index(int argc, char** argv) {
   corpus.fields = *fields;
   std::vector<Skipped> skipped;
   std::uintmax_t bytes = 0;
+  corpus.texts.reserve(std::min<std::size_t>(docs.size(), kMaxTextNumber));
   std::size_t full_at = docs.size();  // the first document beyond the last text number
   read_documents(*def, *fields, docs, o.jobs, [&](std::size_t i, DocumentOutcome&& read) {
     const std::string path = docs[i].path.string();

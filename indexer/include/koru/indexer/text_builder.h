@@ -14,7 +14,9 @@ namespace koru::indexer {
 
 class TextBuilder {
  public:
-  explicit TextBuilder(const FieldSet& fields) : fields_(fields) {}
+  // Its texts are held until the textbase is written: the process keeps
+  // the memory it frees from then on (retain_freed_memory).
+  explicit TextBuilder(const FieldSet& fields);
 
   // Text of FIELD (0, or an undefined field: text outside any field). Words
   // of a NOINDEX field take no positions. A field change starts a new
