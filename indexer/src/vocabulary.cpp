@@ -145,6 +145,9 @@ class Shard {
   void collect(const Corpus& corpus, const Targets& targets, const std::vector<std::size_t>& text_starts,
                std::vector<std::uint32_t>& form_words) {
     std::vector<std::uint32_t> local;  // the text's forms' ids; kOther: another shard's
+    // About one posting a form of a text: reserved rather than grown by
+    // copying.
+    postings_.reserve(form_words.size() / count_ + form_words.size() / (8 * count_));
     for (std::uint32_t t = 1; t <= corpus.text_count(); ++t) {
       const Text& text = corpus.texts[t - 1];
       local.assign(text.forms.size(), kOther);
