@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 
 #include "chartable.h"
 #include "coding.h"
@@ -149,16 +150,18 @@ ComponentFile::ComponentFile(int component)
 
 FileWindow::FileWindow(int fd, std::uint64_t start, std::uint64_t size, std::size_t window)
     : fd_(fd), next_(start), end_(start + size),
-      buffer_(static_cast<std::size_t>(std::min<std::uint64_t>(window, size))) {}
+      capacity_(static_cast<std::size_t>(std::min<std::uint64_t>(window, size))) {
+  if (capacity_ > 0) buffer_ = std::make_unique_for_overwrite<unsigned char[]>(capacity_);
+}
 
 bool FileWindow::fill() {
-  if (next_ >= end_ || fd_ < 0 || buffer_.empty()) return false;
+  if (next_ >= end_ || fd_ < 0 || capacity_ == 0) return false;
   const std::size_t want =
-      static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), end_ - next_));
+      static_cast<std::size_t>(std::min<std::uint64_t>(capacity_, end_ - next_));
   held_from_ = next_;
   length_ = pos_ = 0;
   const std::int64_t got =
-      file_read_at(fd_, static_cast<std::int64_t>(next_), buffer_.data(), want);
+      file_read_at(fd_, static_cast<std::int64_t>(next_), buffer_.get(), want);
   if (got <= 0) {
     end_ = next_;  // the file ends before the data does
     return false;
@@ -174,7 +177,7 @@ bool FileWindow::read_across(void* out, std::size_t n) {
   while (n > 0) {
     if (pos_ == length_ && !fill()) return false;
     const std::size_t take = std::min(n, length_ - pos_);
-    std::memcpy(dest, buffer_.data() + pos_, take);
+    std::memcpy(dest, buffer_.get() + pos_, take);
     dest += take;
     pos_ += take;
     n -= take;
@@ -213,15 +216,59 @@ bool StreamSource::skip(std::size_t n) {
   return ok_ && stream_skip(stream_, static_cast<std::uint32_t>(n)) == n;
 }
 
+namespace {
+
+// What every positional test reads first, kept from one test to the next
+// until the next start-up: the address hash table with the size of
+// LOCATION, and the unit head tables with the size of their data.
+struct AddressStart {
+  bool ok = false;
+  std::uint64_t location_size = 0;
+  std::uint32_t offsets[kAddressHashes + 1] = {};
+};
+struct PositionalStarts {
+  std::optional<AddressStart> address;
+  std::map<int, UnitHeads> units;  // by head component
+};
+PositionalStarts g_starts;
+
+}  // namespace
+
+void positional_forget() { g_starts = PositionalStarts{}; }
+
+const UnitHeads& unit_heads(int head_component, int head_fd, int data_fd,
+                            std::size_t table_bytes) {
+  static const UnitHeads kNone;
+  if (head_fd < 0 || data_fd < 0) return kNone;
+  const auto held = g_starts.units.find(head_component);
+  if (held != g_starts.units.end()) return held->second;
+  UnitHeads heads;
+  heads.table.resize(table_bytes);
+  const std::int64_t got = file_read_at(head_fd, 0, heads.table.data(), heads.table.size());
+  const std::int64_t size = file_length(data_fd);
+  if (got < 0 || size < 0) return kNone;  // tried again next time
+  heads.table.resize(static_cast<std::size_t>(got));
+  heads.data_size = static_cast<std::uint64_t>(size);
+  heads.ok = true;
+  return g_starts.units[head_component] = std::move(heads);
+}
+
 AddressIndex::AddressIndex(int address_fd, int location_fd) : fd_(address_fd) {
   if (address_fd < 0 || location_fd < 0) return;
-  const std::int64_t location_size = file_length(location_fd);
-  unsigned char table[kAddressTableBytes];
-  if (location_size < 0 ||
-      file_read_at(address_fd, 0, table, sizeof table) != static_cast<std::int64_t>(sizeof table))
-    return;
-  location_size_ = static_cast<std::uint64_t>(location_size);
-  for (std::size_t h = 0; h <= kAddressHashes; ++h) offsets_[h] = decode_u32(table + 4 * h);
+  if (!g_starts.address) {
+    const std::int64_t location_size = file_length(location_fd);
+    unsigned char table[kAddressTableBytes];
+    if (location_size < 0 || file_read_at(address_fd, 0, table, sizeof table) !=
+                                 static_cast<std::int64_t>(sizeof table))
+      return;  // tried again next time
+    AddressStart& start = g_starts.address.emplace();
+    start.location_size = static_cast<std::uint64_t>(location_size);
+    for (std::size_t h = 0; h <= kAddressHashes; ++h)
+      start.offsets[h] = decode_u32(table + 4 * h);
+    start.ok = true;
+  }
+  location_size_ = g_starts.address->location_size;
+  offsets_ = g_starts.address->offsets;
   ok_ = true;
 }
 

@@ -54,7 +54,7 @@ class FileWindow {
     // Entries are read a few bytes at a time: those the buffer holds are
     // copied here, without a call.
     if (n <= length_ - pos_) {
-      const unsigned char* from = buffer_.data() + pos_;
+      const unsigned char* from = buffer_.get() + pos_;
       auto* to = static_cast<unsigned char*>(out);
       if (n > 16) std::memcpy(to, from, n);
       else
@@ -75,7 +75,7 @@ class FileWindow {
   // place and then passes over those it used with consume().
   const unsigned char* held(std::size_t& n) const {
     n = length_ - pos_;
-    return buffer_.data() + pos_;
+    return buffer_.get() + pos_;
   }
   void consume(std::size_t n) { pos_ += std::min(n, length_ - pos_); }
   // Reads from START on again, up to START + SIZE; bytes still held in the
@@ -90,7 +90,9 @@ class FileWindow {
   std::uint64_t next_;  // file position of the next refill
   std::uint64_t end_;
   std::uint64_t held_from_ = 0;  // file position of the buffer's first byte
-  std::vector<unsigned char> buffer_;
+  // Left unfilled: only the bytes a read put there are ever looked at.
+  std::unique_ptr<unsigned char[]> buffer_;
+  std::size_t capacity_;
   std::size_t pos_ = 0, length_ = 0;
 };
 
@@ -126,6 +128,20 @@ class StreamSource : public EntrySource {
   bool ok_;
 };
 
+// The head table of a unit file and the size of its data file (the unit
+// files are described in proximity.h).
+struct UnitHeads {
+  bool ok = false;
+  std::vector<unsigned char> table;  // as far as it could be read
+  std::uint64_t data_size = 0;
+};
+// Read once per start-up: every positional test begins with it. HEAD_FD and
+// DATA_FD are the open files of the unit's components.
+const UnitHeads& unit_heads(int head_component, int head_fd, int data_fd,
+                            std::size_t table_bytes);
+// Forgets what positional tests keep from one to the next (a new start-up).
+void positional_forget();
+
 // Where a word's occurrence data lies in LOCATION; start -1: no record.
 struct OccurrenceSpan {
   std::int64_t start = -1;
@@ -143,7 +159,7 @@ class AddressIndex {
  private:
   int fd_;
   std::uint64_t location_size_ = 0;
-  std::uint32_t offsets_[kAddressHashes + 1] = {};
+  const std::uint32_t* offsets_ = nullptr;  // kAddressHashes + 1 of them
   bool ok_ = false;
 };
 

@@ -51,13 +51,12 @@ class UnitFile {
   explicit UnitFile(std::uint32_t unit)
       : head_(unit == kUnitParagraph ? kCompParagHead : kCompSentenceHead),
         data_(unit == kUnitParagraph ? kCompParag : kCompSentence) {
-    if (!head_.ok() || !data_.ok()) return;
-    table_.resize(kUnitHeadBytes);
-    const std::int64_t got = file_read_at(head_.fd(), 0, table_.data(), table_.size());
-    const std::int64_t size = file_length(data_.fd());
-    if (got < 0 || size < 0) return;
-    table_.resize(static_cast<std::size_t>(got));
-    data_size_ = static_cast<std::uint64_t>(size);
+    const UnitHeads& heads =
+        unit_heads(unit == kUnitParagraph ? kCompParagHead : kCompSentenceHead, head_.fd(),
+                   data_.fd(), kUnitHeadBytes);
+    if (!heads.ok) return;
+    table_ = heads.table;
+    data_size_ = heads.data_size;
     in_ = std::make_unique<FileWindow>(data_.fd(), 0, data_size_, kUnitWindow);
     ok_ = true;
   }
@@ -128,7 +127,7 @@ class UnitFile {
   }
 
   ComponentFile head_, data_;
-  std::vector<unsigned char> table_;
+  std::span<const unsigned char> table_;  // held until the next start-up
   std::uint64_t data_size_ = 0;
   std::unique_ptr<FileWindow> in_;
   std::uint32_t next_text_ = 0;  // the text the reader stands at; 0: none

@@ -12,6 +12,7 @@
 #include "files.h"
 #include "koru/platform/fs.h"
 #include "koru/platform/paths.h"
+#include "occurrences.h"
 #include "preload.h"
 #include "scratch_file.h"
 #include "spill.h"
@@ -59,11 +60,12 @@ std::int32_t engine_init(const char* definition_path, const VELT_CALLBACKS* call
   // Starting again without a shutdown ends the earlier run first.
   if (engine_started()) engine_uninit(kTextbaseHandle);
 
-  // Word tables and the title and entry read-ahead belong to the textbase of
-  // the previous run.
+  // Word tables, the title and entry read-ahead and what positional tests
+  // keep belong to the textbase of the previous run.
   dict_unload_tables();
   titles_reset();
   entries_reset();
+  positional_forget();
   definition_read(*definition);
   engine_set_callbacks(*callbacks);
   files_set_location(textbase_location(textbase_path));

@@ -271,6 +271,26 @@ TEST_F(Proximity, LongTextsWithACommonWordMatchTheirPositions) {
       }
 }
 
+// What one test keeps for the next (the unit head tables, the address
+// table) belongs to its textbase: the next textbase's are its own.
+TEST_F(Proximity, EachTextbaseIsReadWithItsOwnTables) {
+  Corpus a = new_corpus("FIRSTTB");
+  for (int t = 1; t <= 40; ++t) add_text(a, "ant bee.");
+  open(a);
+  Texts all;
+  for (std::uint32_t t = 1; t <= 40; ++t) all.insert(t);
+  EXPECT_EQ(search("ant /0s bee"), all);
+  Corpus b = new_corpus("SECONDTB");
+  for (int t = 1; t <= 40; ++t) {
+    if (t == 35) add_text(b, "ant x. bee.");
+    else if (t == 38) add_text(b, "x x. x x x. ant bee.");
+    else add_text(b, "x x. x x x. x.");
+  }
+  open(b);
+  EXPECT_EQ(search("ant /0s bee"), (Texts{38}));
+  EXPECT_EQ(search("ant /1s bee"), (Texts{35, 38}));
+}
+
 TEST_F(Proximity, MergingOverflowsToTheSpillFile) {
   // Many words on each side, a few hundred kilobytes of merged positions and
   // three chunk buffers: the merged lists must come back intact through the
