@@ -12,7 +12,11 @@ namespace velt {
 namespace {
 
 constexpr std::uint16_t kPriority = 3;
-constexpr std::uint16_t kPageLeast = 8, kPageWanted = 48;
+// A page lies within 8 segments. A read takes 16 from the page on: enough
+// for the pages around it that a wildcard's words often share, while a short
+// run pays for little fresh memory (a block of 31 cost a fresh process more
+// in page faults than the search took).
+constexpr std::uint16_t kPageLeast = 8, kPageWanted = 16;
 constexpr std::uint16_t kDirectoryLeast = 8, kDirectoryWanted = 8;
 
 DictPosition g_position;
@@ -197,7 +201,7 @@ Bitmap* dict_lookup_any(std::span<const std::uint32_t> ids, const std::function<
     // when it lies past the room the block read before it would give it.
     const std::uint32_t first = g_position.page_segment;
     if (blocks == 0 || key != block_key || first < block_first ||
-        first + kPageLeast > block_first + kMaxBlockSegments) {
+        first + kPageLeast > block_first + kPageWanted) {
       ++blocks;
       block_key = key;
       block_first = first;

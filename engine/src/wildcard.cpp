@@ -6,6 +6,7 @@
 #include <deque>
 #include <limits>
 #include <map>
+#include <memory>
 
 #include "chartable.h"
 #include "coding.h"
@@ -116,10 +117,19 @@ class Scan {
                                   static_cast<std::size_t>(std::min<std::uint64_t>(
                                       kWordBlockSize, held_->words.size() - at)));
     }
-    const std::int64_t got =
-        file_read_at(fd_, static_cast<std::int64_t>(at), buffer_.data(), buffer_.size());
-    if (got <= 0) return {};
-    return {buffer_.data(), static_cast<std::size_t>(got)};
+    // Blocks are read several at a time: a scan goes through runs of
+    // neighbouring blocks, and a call for each was most of its time.
+    if (at < ahead_at_ || at >= ahead_at_ + ahead_size_) {
+      ahead_size_ = 0;
+      if (!ahead_) ahead_ = std::make_unique_for_overwrite<unsigned char[]>(kAheadBytes);
+      const std::int64_t got =
+          file_read_at(fd_, static_cast<std::int64_t>(at), ahead_.get(), kAheadBytes);
+      if (got <= 0) return {};
+      ahead_at_ = at;
+      ahead_size_ = static_cast<std::size_t>(got);
+    }
+    const auto from = static_cast<std::size_t>(at - ahead_at_);
+    return {ahead_.get() + from, std::min(kWordBlockSize, ahead_size_ - from)};
   }
 
   // A pattern that starts with two literal characters: only the records that
@@ -240,7 +250,10 @@ class Scan {
   std::size_t slots_;
   const HeldWordList* held_;
   int fd_;
-  std::array<unsigned char, kWordBlockSize> buffer_{};
+  static constexpr std::size_t kAheadBytes = 8 * kWordBlockSize;
+  std::unique_ptr<unsigned char[]> ahead_;  // what was read of it only is looked at
+  std::uint64_t ahead_at_ = 0;
+  std::size_t ahead_size_ = 0;
   std::vector<Candidate> candidates_;
   std::vector<std::string> strings_;
   bool full_ = false;
