@@ -12,11 +12,11 @@ namespace velt {
 namespace {
 
 constexpr std::uint16_t kPriority = 3;
-// A page lies within 8 segments. A read takes 16 from the page on: enough
-// for the pages around it that a wildcard's words often share, while a short
-// run pays for little fresh memory (a block of 31 cost a fresh process more
-// in page faults than the search took).
-constexpr std::uint16_t kPageLeast = 8, kPageWanted = 16;
+// A page lies within 8 segments, and a read takes just those: reading on
+// (it took 31) kept neighbouring pages for later, but in a fresh process,
+// where every new page of memory costs a fault, a wildcard's words
+// scattered over the index cost more in faults than the search took.
+constexpr std::uint16_t kPageLeast = 8, kPageWanted = 8;
 constexpr std::uint16_t kDirectoryLeast = 8, kDirectoryWanted = 8;
 
 DictPosition g_position;

@@ -349,29 +349,43 @@ bool OccurrenceCursor::seek_in_window(std::uint32_t t) {
       return true;
     }
     std::size_t n = 0;
-    const unsigned char* p = in.held(n);
+    const unsigned char* const held = in.held(n);
     if (n < kLongestHead) {
       if (!read_entry_from(*window_, t)) return false;
       continue;
     }
-    // As read_entry_from, on the bytes where they lie.
-    std::uint32_t count = 0, skip = 0;
-    const std::size_t head = parse_head(p, count, skip);
-    if (head == 0) return false;
-    const std::uint32_t steps = skip == 0 ? 1 : skip;
-    if (remaining_ < steps || !members_.advance(steps, current_)) return false;
-    remaining_ -= steps;
-    has_positions_ = skip == 0;
-    const std::size_t bytes = 2 * static_cast<std::size_t>(count);
-    if (skip != 0 || head + bytes > n) {
-      in.consume(head);
+    // As read_entry_from, on the bytes where they lie, for as long as a
+    // whole head is held.
+    const unsigned char* p = held;
+    const unsigned char* const heads_end = held + n - kLongestHead + 1;
+    const unsigned char* const end = held + n;
+    bool ok = true;
+    while (p < heads_end && current_ < t && remaining_ > 0) {
+      std::uint32_t count = 0, skip = 0;
+      const std::size_t head = parse_head(p, count, skip);
+      const std::uint32_t steps = skip == 0 ? 1 : skip;
+      if (head == 0 || remaining_ < steps || !members_.advance(steps, current_)) {
+        ok = false;
+        break;
+      }
+      remaining_ -= steps;
+      has_positions_ = skip == 0;
+      p += head;
       if (skip != 0) continue;
-      if (current_ >= t) return read_positions(in, count, buffer_, positions_);
-      if (!in.skip(bytes)) return false;
-      continue;
+      const std::size_t bytes = 2 * static_cast<std::size_t>(count);
+      if (bytes > static_cast<std::size_t>(end - p)) {
+        // The positions run past what is held.
+        in.consume(static_cast<std::size_t>(p - held));
+        if (current_ >= t) return read_positions(in, count, buffer_, positions_);
+        if (!in.skip(bytes)) return false;
+        p = nullptr;
+        break;
+      }
+      if (current_ >= t) positions_ = decode_positions(p, count, buffer_);
+      p += bytes;
     }
-    if (current_ >= t) positions_ = decode_positions(p + head, count, buffer_);
-    in.consume(head + bytes);
+    if (!ok) return false;
+    if (p != nullptr) in.consume(static_cast<std::size_t>(p - held));
   }
   return true;
 }
