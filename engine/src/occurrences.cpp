@@ -96,6 +96,7 @@ std::size_t parse_head(const unsigned char* p, std::uint32_t& count, std::uint32
 // short, never shrunk), ascending; they are returned.
 std::span<const std::uint16_t> decode_positions(const unsigned char* bytes, std::uint32_t count,
                                                 std::vector<std::uint16_t>& buffer) {
+  if (count == 0) return {};  // a damaged head; an empty buffer has no storage to copy to
   if (buffer.size() < count) buffer.resize(count);
   std::uint16_t* out = buffer.data();
   if constexpr (std::endian::native == std::endian::little) {
