@@ -30,8 +30,7 @@
 #include <vector>
 
 #include "bench_common.h"
-#include "koru/config/file_ini.h"
-#include "koru/indexer/html_document_reader.h"
+#include "koru/indexer/document_reading.h"
 #include "koru/indexer/index_definition.h"
 #include "koru/indexer/text_builder.h"
 #include "koru/indexer/text_side_writers.h"
@@ -82,25 +81,22 @@ HtmlCorpus read_html_corpus(const fs::path& definition, const fs::path& folder) 
     std::fprintf(stderr, "%s: %s\n", def->fields.c_str(), error.c_str());
     std::exit(1);
   }
-  koru::config::FileINI field_defs;
-  field_defs.load(def->fields.string());
-  for (std::size_t i = 0; i < def->types.size(); ++i) field_defs.load_ftd(static_cast<int>(i), def->types[i].ftd.string(), 1);
-
-  std::vector<fs::path> docs;
-  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it)
-    if (it->is_regular_file() && def->type_of(it->path()) == 0) docs.push_back(fs::absolute(it->path()).lexically_normal());
-  std::sort(docs.begin(), docs.end());
+  const std::vector<DocumentSource> docs = find_documents(*def, folder, error);
+  if (!error.empty()) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    std::exit(1);
+  }
 
   HtmlCorpus h;
   h.corpus.name = def->name;
   h.corpus.fields = *fields;
-  HtmlDocumentReader reader(h.corpus.fields, field_defs, 0, def->special_tags.string());
-  for (const fs::path& p : docs) {
-    std::optional<Text> t = reader.read_file(p.string());
-    if (!t) continue;
-    h.html_bytes += fs::file_size(p);
-    h.corpus.texts.push_back(std::move(*t));
-  }
+  read_documents(*def, *fields, docs, 0, [&](std::size_t i, DocumentOutcome&& read) {
+    if (read.text) {
+      h.html_bytes += fs::file_size(docs[i].path);
+      h.corpus.texts.push_back(std::move(*read.text));
+    }
+    return true;
+  });
   h.files.definition.title = def->title;
   h.files.www_address = def->www_address;
   h.files.www_root_folder = def->www_root_folder;

@@ -261,6 +261,12 @@ std::int64_t file_length(int fd) {
   return static_cast<std::int64_t>(st.st_size);
 }
 
+std::optional<std::int64_t> file_modified(int fd) {
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) return std::nullopt;
+  return static_cast<std::int64_t>(st.st_mtime);
+}
+
 std::int64_t file_read(int fd, void* buffer, std::size_t n) {
   auto* out = static_cast<unsigned char*>(buffer);
   std::size_t got = 0;

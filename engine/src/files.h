@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -84,6 +85,7 @@ int open_component_count();
 
 // Reads on descriptors handed out by this module and the scratch file.
 std::int64_t file_length(int fd);                         // -1 on error
+std::optional<std::int64_t> file_modified(int fd);        // seconds since the epoch
 std::int64_t file_read(int fd, void* buffer, std::size_t n);  // bytes read, -1 on error
 bool file_seek(int fd, std::int64_t position);
 // Reads up to N bytes at POSITION without moving the file position: one

@@ -1,9 +1,6 @@
 #include "preload.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <ctime>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -15,6 +12,7 @@
 #include "engine_state.h"
 #include "files.h"
 #include "handles.h"
+#include "koru/platform/fs.h"
 #include "koru/platform/trace.h"
 #include "report.h"
 
@@ -75,12 +73,6 @@ Handle read_section(int fd, const PreloadBytes& bytes, const PreloadSectionDescr
   return h;
 }
 
-std::optional<std::int64_t> modified_seconds(int fd) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return std::nullopt;
-  return static_cast<std::int64_t>(st.st_mtime);
-}
-
 }  // namespace
 
 std::optional<PreloadHeader> decode_preload_header(const unsigned char* data, std::size_t size) {
@@ -119,10 +111,8 @@ std::int32_t textbase_date_from(int tm_year, int tm_mon, int tm_mday) {
 }
 
 std::int32_t textbase_date_at(std::int64_t seconds) {
-  const std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm tm {};
-  if (::localtime_r(&t, &tm) == nullptr) return 0;
-  return textbase_date_from(tm.tm_year, tm.tm_mon, tm.tm_mday);
+  const std::optional<std::tm> tm = koru::platform::local_time(seconds);
+  return tm ? textbase_date_from(tm->tm_year, tm->tm_mon, tm->tm_mday) : 0;
 }
 
 bool preload_read() {
@@ -168,7 +158,7 @@ bool preload_read() {
     set_preload_section(s, h);
   }
 
-  set_textbase_modified(modified_seconds(fd));
+  set_textbase_modified(file_modified(fd));
   component_close(fd);
   return true;
 }

@@ -66,6 +66,27 @@ class Workspace {
 
 }  // namespace
 
+std::vector<DocumentSource> find_documents(const IndexDefinition& def, const std::filesystem::path& folder,
+                                           std::string& error) {
+  namespace fs = std::filesystem;
+  std::vector<DocumentSource> docs;
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) {
+    error = folder.string() + " is not a folder";
+    return docs;
+  }
+  fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    const int type = def.type_of(it->path());
+    if (type >= 0) docs.push_back({fs::absolute(it->path()).lexically_normal(), type});
+  }
+  if (ec) error = "cannot list " + folder.string() + ": " + ec.message();
+  std::sort(docs.begin(), docs.end(),
+            [](const DocumentSource& a, const DocumentSource& b) { return a.path < b.path; });
+  return docs;
+}
+
 void read_documents(const IndexDefinition& def, const FieldSet& fields, const std::vector<DocumentSource>& sources,
                     unsigned threads, const std::function<bool(std::size_t, DocumentOutcome&&)>& take) {
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());

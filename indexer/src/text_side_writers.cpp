@@ -139,17 +139,6 @@ std::unique_ptr<ComponentWriter> make_textbase_files_writer(TextbaseFilesOptions
 }
 std::unique_ptr<ComponentWriter> make_preload_writer() { return std::make_unique<PreloadWriter>(); }
 
-std::vector<std::unique_ptr<ComponentWriter>> text_side_writers(TextbaseFilesOptions options) {
-  std::vector<std::unique_ptr<ComponentWriter>> writers;
-  writers.push_back(make_text_files_writer());
-  writers.push_back(make_titles_writer());
-  writers.push_back(make_entries_writer());
-  writers.push_back(make_positional_index_writer());
-  writers.push_back(make_textbase_files_writer(std::move(options)));
-  writers.push_back(make_preload_writer());
-  return writers;
-}
-
 std::vector<std::unique_ptr<ComponentWriter>> complete_textbase_writers(TextbaseFilesOptions options) {
   // Longest first within what needs the vocabulary, so that the two threads
   // of a build finish together: the positional index takes about as long as

@@ -89,8 +89,12 @@ std::optional<std::uint64_t> free_space_kb(const std::string& native) {
 std::optional<std::tm> modified_local(const std::string& native) {
   struct stat st {};
   if (!stat_ok(native, st)) return std::nullopt;
+  return local_time(st.st_mtime);
+}
+
+std::optional<std::tm> local_time(std::int64_t seconds) {
   std::tm out {};
-  time_t t = st.st_mtime;
+  const time_t t = static_cast<time_t>(seconds);
   if (::localtime_r(&t, &out) == nullptr) return std::nullopt;
   return out;
 }

@@ -59,25 +59,6 @@ void usage(std::FILE* out) {
       out);
 }
 
-std::vector<DocumentSource> find_documents(const IndexDefinition& def, const fs::path& folder, std::string& error) {
-  std::vector<DocumentSource> docs;
-  std::error_code ec;
-  if (!fs::is_directory(folder, ec)) {
-    error = folder.string() + " is not a folder";
-    return docs;
-  }
-  fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
-  for (; !ec && it != end; it.increment(ec)) {
-    if (!it->is_regular_file(ec)) continue;
-    const int type = def.type_of(it->path());
-    if (type >= 0) docs.push_back({fs::absolute(it->path()).lexically_normal(), type});
-  }
-  if (ec) error = "cannot list " + folder.string() + ": " + ec.message();
-  std::sort(docs.begin(), docs.end(),
-            [](const DocumentSource& a, const DocumentSource& b) { return a.path < b.path; });
-  return docs;
-}
-
 // The output folder may be replaced: it does not exist, is empty, or holds a
 // textbase and --force says so. A folder holding anything else is never
 // replaced.
@@ -220,7 +201,6 @@ int cmd_index(int argc, char** argv) {
     return kExitUsage;
   }
   const auto started = std::chrono::steady_clock::now();
-  retain_freed_memory();
 
   const std::optional<IndexDefinition> def = load_index_definition(o.definition, error);
   if (!def) return fail(o.definition + ": " + error);

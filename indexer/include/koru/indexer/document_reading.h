@@ -23,6 +23,11 @@ struct DocumentSource {
   int type;  // index into the definition's document types
 };
 
+// The documents below FOLDER whose names give a type of DEF, in path order;
+// ERROR says why the folder could not be listed (whole or in part).
+std::vector<DocumentSource> find_documents(const IndexDefinition& def, const std::filesystem::path& folder,
+                                           std::string& error);
+
 struct DocumentOutcome {
   std::optional<Text> text;         // nullopt: skipped
   std::string why;                  // why it was skipped, starting with the path

@@ -1,5 +1,5 @@
 // Component writers for the texts side of a textbase and its start-up
-// tables, to run in the textbase writer's list after the dictionary writers:
+// tables; complete_textbase_writers lists them with the dictionary's:
 //   make_text_files_writer()        TEXT0000..        texts with location directories
 //   make_titles_writer()            HEADER            titles; PRELOAD section D
 //   make_entries_writer()           ENTRY000.., ENTRYKEY
@@ -7,7 +7,7 @@
 //   make_textbase_files_writer(o)   definition file, index configuration,
 //                                   TEXT/Dict.qrn, FTD and special-tags copies
 //   make_preload_writer()           PRELOAD, from the sections the others left;
-//                                   must come last
+//                                   runs last
 #pragma once
 
 #include <filesystem>
@@ -47,9 +47,6 @@ std::unique_ptr<ComponentWriter> make_entries_writer();
 std::unique_ptr<ComponentWriter> make_positional_index_writer();
 std::unique_ptr<ComponentWriter> make_textbase_files_writer(TextbaseFilesOptions options = {});
 std::unique_ptr<ComponentWriter> make_preload_writer();
-
-// All of the above in order, to append to the dictionary writers.
-std::vector<std::unique_ptr<ComponentWriter>> text_side_writers(TextbaseFilesOptions options = {});
 
 // Every writer of a complete textbase, the dictionary's and the text side's.
 std::vector<std::unique_ptr<ComponentWriter>> complete_textbase_writers(TextbaseFilesOptions options = {});

@@ -28,6 +28,8 @@ std::optional<std::uint64_t> free_space_kb(const std::string& native);
 
 // Last-modification time in local time; nullopt when the file is missing.
 std::optional<std::tm> modified_local(const std::string& native);
+// SECONDS since the epoch in local time.
+std::optional<std::tm> local_time(std::int64_t seconds);
 
 // Folder of the running executable, without trailing slash ("/" for the
 // root, "." when /proc cannot tell).
