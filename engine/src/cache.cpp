@@ -1,5 +1,6 @@
 #include "cache.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,17 +45,62 @@ std::size_t g_memory_used = 0;
 
 std::size_t block_bytes(std::uint32_t count) { return std::size_t{count} * kSegmentSize; }
 
-unsigned char* block_alloc(std::uint16_t count) {
+// Block memory. A search over scattered pages fills many slots at once, and
+// in a fresh process each block's memory is faulted in page by page; past
+// the first few blocks, memory comes from one region with a fixed place for
+// each slot's largest block, asked for in huge pages, where the whole cache
+// costs a single fault. The first blocks (all that a simple search needs)
+// come from the heap, as do all blocks where the region cannot be had.
+constexpr std::size_t kSlotBytes = std::size_t{kMaxBlockSegments} * kSegmentSize;
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+static_assert(kSlotBytes * kCacheSlots <= kHugePage);
+constexpr std::size_t kRegionFrom = 64 * 1024;  // bytes of blocks in memory
+
+unsigned char* g_region = nullptr;
+bool g_region_tried = false;
+
+unsigned char* block_region() {
+#if defined(__SANITIZE_ADDRESS__)
+  return nullptr;  // heap blocks only, so that a read past a block is caught
+#else
+  if (g_region_tried) return g_region;
+  g_region_tried = true;
+  // Twice the size, so that an aligned huge page lies inside.
+  void* p = ::mmap(nullptr, 2 * kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                   -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  const auto base = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t aligned = (base + kHugePage - 1) & ~(kHugePage - 1);
+  if (aligned > base) ::munmap(p, aligned - base);
+  ::munmap(reinterpret_cast<void*>(aligned + kHugePage), base + kHugePage - aligned);
+  g_region = reinterpret_cast<unsigned char*>(aligned);
+#ifdef MADV_HUGEPAGE
+  ::madvise(g_region, kHugePage, MADV_HUGEPAGE);
+#endif
+  return g_region;
+#endif
+}
+
+bool in_region(const unsigned char* p) {
+  return g_region != nullptr && p >= g_region && p < g_region + kHugePage;
+}
+
+unsigned char* block_alloc(const Slot& slot, std::uint16_t count) {
   std::size_t bytes = block_bytes(count);
   if (g_memory_limit != 0 && g_memory_used + bytes > g_memory_limit) return nullptr;
-  auto* p = new (std::nothrow) unsigned char[bytes];
+  unsigned char* p = nullptr;
+  unsigned char* region = g_memory_used + bytes > kRegionFrom ? block_region() : nullptr;
+  if (region != nullptr)
+    p = region + static_cast<std::size_t>(&slot - slots().data()) * kSlotBytes;
+  else
+    p = new (std::nothrow) unsigned char[bytes];
   if (p) g_memory_used += bytes;
   return p;
 }
 
 void block_free(unsigned char* data, std::uint16_t count) {
   if (!data) return;
-  delete[] data;
+  if (!in_region(data)) delete[] data;
   g_memory_used -= block_bytes(count);
 }
 
@@ -80,9 +126,9 @@ Slot* cache_find(std::uint32_t key, std::uint32_t first, std::uint32_t n) {
     s.time = g_tick;
     if (s.in_memory()) return &s;
 
-    unsigned char* buffer = block_alloc(s.count);
+    unsigned char* buffer = block_alloc(s, s.count);
     while (!buffer && (cache_discard(s.priority) || cache_discard(0)))
-      buffer = block_alloc(s.count);
+      buffer = block_alloc(s, s.count);
     bool back = buffer && scratch_used(s.copy) == block_bytes(s.count) &&
                 scratch_read(buffer, block_bytes(s.count), s.copy);
     if (!back) {
@@ -168,7 +214,7 @@ const unsigned char* cache_get(std::uint32_t key, std::uint16_t first, std::uint
     slot = cache_take_slot();
   }
 
-  unsigned char* buffer = block_alloc(wanted);
+  unsigned char* buffer = block_alloc(*slot, wanted);
   while (!buffer) {
     if (!cache_discard(priority)) {
       if (wanted > least) {
@@ -178,7 +224,7 @@ const unsigned char* cache_get(std::uint32_t key, std::uint16_t first, std::uint
         return done(nullptr, 0);
       }
     }
-    buffer = block_alloc(wanted);
+    buffer = block_alloc(*slot, wanted);
   }
 
   // A block holding the first segment but not the least count: its segments

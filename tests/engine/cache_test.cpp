@@ -132,6 +132,27 @@ TEST_F(CacheTest, OverlappingRequestCopiesCachedSegmentsAndReadsTheRest) {
   EXPECT_EQ(tags(p, 5), (std::vector<int>{tag(2, 1), tag(3, 1), tag(4, 2), tag(5, 2), tag(6, 2)}));
 }
 
+TEST_F(CacheTest, AFullCacheOfLargestBlocksKeepsEachBlocksOwnBytes) {
+  // Thirty blocks of 31 segments: well past the memory of a simple search,
+  // so every way block memory is found is used.
+  std::vector<const unsigned char*> blocks;
+  for (int i = 0; i < kCacheSlots; ++i) {
+    write_text(i, kMaxBlockSegments, i % 3);
+    blocks.push_back(cache_get(text_key(i), 0, kMaxBlockSegments, kMaxBlockSegments, 3));
+    ASSERT_NE(blocks.back(), nullptr);
+  }
+  // A block read again from its file would now show another version.
+  for (int i = 0; i < kCacheSlots; ++i) write_text(i, kMaxBlockSegments, (i + 1) % 3);
+  for (int i = 0; i < kCacheSlots; ++i) {
+    std::vector<int> expected;
+    for (int s = 0; s < kMaxBlockSegments; ++s) expected.push_back(tag(s, i % 3));
+    std::uint16_t avail = 0;
+    EXPECT_EQ(cache_get(text_key(i), 0, kMaxBlockSegments, kMaxBlockSegments, 3, &avail), blocks[i]);
+    EXPECT_EQ(avail, kMaxBlockSegments);
+    EXPECT_EQ(tags(blocks[i], kMaxBlockSegments), expected) << "block of file " << i;
+  }
+}
+
 TEST_F(CacheTest, BytesPastTheEndOfTheFileReadAsZero) {
   write_text(2, 2, 1, 100);  // two segments and 100 bytes of a third
   std::uint16_t avail = 0;
