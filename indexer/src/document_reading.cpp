@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "koru/config/file_ini.h"
+#include "koru/indexer/build_memory.h"
 #include "koru/indexer/html_document_reader.h"
 
 namespace koru::indexer {
@@ -89,6 +90,7 @@ std::vector<DocumentSource> find_documents(const IndexDefinition& def, const std
 
 void read_documents(const IndexDefinition& def, const FieldSet& fields, const std::vector<DocumentSource>& sources,
                     unsigned threads, const std::function<bool(std::size_t, DocumentOutcome&&)>& take) {
+  retain_freed_memory();  // before the workers first allocate
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
   threads = static_cast<unsigned>(std::min<std::size_t>(threads, sources.size()));
   if (threads <= 1) {

@@ -1,13 +1,13 @@
 #include "koru/indexer/textbase_writer.h"
 
 #if defined(__GLIBC__)
-#include <malloc.h>
 #endif
 
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
+#include "koru/indexer/build_memory.h"
 #include "koru/indexer/paged_index.h"
 #include "koru/indexer/tokenizer.h"
 #include "koru/indexer/word_list_writer.h"
@@ -171,15 +171,6 @@ class WriterSchedule {
 };
 
 }  // namespace
-
-void retain_freed_memory() {
-#if defined(__GLIBC__)
-  // Blocks of any size come from the heap (no block of its own mapped and
-  // unmapped), and the heap is never trimmed.
-  mallopt(M_MMAP_MAX, 0);
-  mallopt(M_TRIM_THRESHOLD, -1);
-#endif
-}
 
 BuildResult write_textbase(const Corpus& corpus, const std::string& destination,
                            const std::vector<std::unique_ptr<ComponentWriter>>& writers,

@@ -14,8 +14,8 @@ namespace koru::indexer {
 
 class TextBuilder {
  public:
-  // Its texts are held until the textbase is written: the process keeps
-  // the memory it frees from then on (retain_freed_memory).
+  // Its texts are held until the textbase is written: the process's
+  // allocator is set up for building from then on (retain_freed_memory).
   explicit TextBuilder(const FieldSet& fields);
 
   // Text of FIELD (0, or an undefined field: text outside any field). Words

@@ -81,13 +81,6 @@ std::unique_ptr<ComponentWriter> make_numeric_index_writer();
 // text side).
 std::vector<std::unique_ptr<ComponentWriter>> default_writers();
 
-// Keeps the memory the process frees for its own reuse instead of handing
-// it back to the system (with glibc's allocator; elsewhere it does nothing).
-// A build allocates and frees arrays of tens of MB in turn, and memory handed
-// back is faulted in again page by page by the next. The text builder and
-// write_textbase call it; the setting lasts for the life of the process.
-void retain_freed_memory();
-
 struct BuildResult {
   bool ok = false;
   std::string error;
