@@ -1,6 +1,8 @@
 #include "koru/indexer/numeric_index_writer.h"
 
+#include <deque>
 #include <map>
+#include <string_view>
 
 #include "koru/indexer/paged_index.h"
 #include "koru/indexer/postings.h"
@@ -10,21 +12,28 @@ namespace {
 
 using ValueTexts = std::map<std::uint32_t, std::vector<std::uint32_t>>;  // key -> texts
 
-std::vector<IndexEntry> numeric_entries(const ValueTexts& values, std::size_t record_limit) {
+// The entries of a numeric index and the records they view.
+struct NumericEntries {
+  std::deque<std::string> records;  // a deque: records never move
   std::vector<IndexEntry> entries;
+};
+
+NumericEntries numeric_entries(const ValueTexts& values, std::size_t record_limit) {
+  NumericEntries out;
+  auto keep = [&](std::string record) -> std::string_view { return out.records.emplace_back(std::move(record)); };
   std::vector<std::string> carried;  // chain records waiting for the next key
   for (const auto& [key, texts] : values) {
-    for (std::string& r : carried) entries.push_back({key, std::move(r)});
+    for (std::string& r : carried) out.entries.push_back({key, keep(std::move(r))});
     std::vector<std::string> chain = encode_posting_chain(texts, record_limit);
-    entries.push_back({key, std::move(chain.front())});
+    out.entries.push_back({key, keep(std::move(chain.front()))});
     carried.assign(std::make_move_iterator(chain.begin() + 1), std::make_move_iterator(chain.end()));
   }
   if (!carried.empty()) {
     const std::uint32_t after = values.rbegin()->first + 1;
-    for (std::string& r : carried) entries.push_back({after, std::move(r)});
-    entries.push_back({after, encode_empty_posting_record()});
+    for (std::string& r : carried) out.entries.push_back({after, keep(std::move(r))});
+    out.entries.push_back({after, keep(encode_empty_posting_record())});
   }
-  return entries;
+  return out;
 }
 
 }  // namespace
@@ -59,8 +68,8 @@ std::vector<NumericIndexFile> build_numeric_indexes(const Corpus& corpus,
                 std::to_string(it->second) + "'s");
       continue;
     }
-    const std::vector<IndexPage> pages =
-        pack_pages(numeric_entries(values, layout.record_limit), layout.page_bytes);
+    const NumericEntries entries = numeric_entries(values, layout.record_limit);
+    const std::vector<IndexPage> pages = pack_pages(entries.entries, layout.page_bytes);
     files.push_back({field, number, file_with_directory(pages)});
   }
   return files;

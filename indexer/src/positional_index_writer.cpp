@@ -99,7 +99,7 @@ void put_skip(std::string& out, std::uint32_t n) {
 }
 
 // The word's LOCATION data: an entry per text of TEXTS, from OCC.
-void put_location_data(std::string& out, const std::vector<std::uint32_t>& texts,
+void put_location_data(std::string& out, std::span<const std::uint32_t> texts,
                        std::span<const Occurrence> occ) {
   std::size_t o = 0;
   std::uint32_t skipped = 0;
@@ -158,11 +158,10 @@ PositionalFiles build_positional_index(const Corpus& corpus, const Vocabulary& v
       throw IndexError("the positional index outgrows 4 GB");
     velt::put_u16(records, w.number);
     velt::put_u32(records, static_cast<std::uint32_t>(files.location.size()));
-    static const std::vector<std::uint32_t> none;
-    const std::vector<std::uint32_t>* texts = &none;
+    std::span<const std::uint32_t> texts;
     for (const FieldPostings& p : w.postings)
-      if (p.field == 0) texts = &p.texts;
-    put_location_data(files.location, *texts,
+      if (p.field == 0) texts = p.texts;
+    put_location_data(files.location, texts,
                       std::span<const Occurrence>(occ.occ).subspan(occ.start[i], occ.end[i] - occ.start[i]));
   }
   while (next_hash <= kAddressHashes) bucket_start[next_hash++] = static_cast<std::uint32_t>(records.size());

@@ -49,9 +49,14 @@ void put_header(std::string& out, std::uint8_t type, bool continued, std::uint16
 }  // namespace
 
 std::string encode_posting_record(std::span<const std::uint32_t> texts, bool continued) {
+  std::string out;
+  append_posting_record(texts, continued, out);
+  return out;
+}
+
+void append_posting_record(std::span<const std::uint32_t> texts, bool continued, std::string& out) {
   Costs c;
   for (std::uint32_t t : texts) c.add(t);
-  std::string out;
   const std::size_t best = c.best();
   if (c.packed() == best) {
     put_header(out, velt::kPostingPacked, continued, 0, texts.size());
@@ -68,16 +73,17 @@ std::string encode_posting_record(std::span<const std::uint32_t> texts, bool con
     const std::size_t len = c.last / 8 - c.first / 8 + 1;
     put_header(out, velt::kPostingSlice, continued, static_cast<std::uint16_t>(len), texts.size());
     put_u32(out, c.first / 8 * 8);
-    std::string bits(len, '\0');
-    for (std::uint32_t t : texts)
-      bits[t / 8 - c.first / 8] = static_cast<char>(bits[t / 8 - c.first / 8] | (1u << (t % 8)));
-    out += bits;
+    const std::size_t bits = out.size();
+    out.append(len, '\0');
+    for (std::uint32_t t : texts) {
+      char& byte = out[bits + t / 8 - c.first / 8];
+      byte = static_cast<char>(byte | (1u << (t % 8)));
+    }
   } else {
     put_header(out, velt::kPostingList, continued, 0, texts.size());
     for (std::uint32_t t : texts) put_u32(out, t);
     put_u32(out, 0);
   }
-  return out;
 }
 
 std::string encode_empty_posting_record() {
@@ -86,10 +92,12 @@ std::string encode_empty_posting_record() {
   return out;
 }
 
-std::vector<std::string> encode_posting_chain(std::span<const std::uint32_t> texts,
-                                              std::size_t limit) {
+namespace {
+
+// Calls RECORD (first, count, continued) for each record of the chain.
+template <typename F>
+void for_each_chain_record(std::span<const std::uint32_t> texts, std::size_t limit, F record) {
   if (limit < kMinPostingRecordLimit) limit = kMinPostingRecordLimit;
-  std::vector<std::string> chain;
   std::size_t i = 0;
   while (i < texts.size()) {
     // Extend the run while its smallest encoding fits: every cost grows with
@@ -103,10 +111,28 @@ std::vector<std::string> encode_posting_chain(std::span<const std::uint32_t> tex
       c = next;
       ++j;
     }
-    chain.push_back(encode_posting_record(texts.subspan(i, j - i), j < texts.size()));
+    record(texts.subspan(i, j - i), j < texts.size());
     i = j;
   }
+}
+
+}  // namespace
+
+std::vector<std::string> encode_posting_chain(std::span<const std::uint32_t> texts,
+                                              std::size_t limit) {
+  std::vector<std::string> chain;
+  for_each_chain_record(texts, limit, [&](std::span<const std::uint32_t> run, bool continued) {
+    chain.push_back(encode_posting_record(run, continued));
+  });
   return chain;
+}
+
+void append_posting_chain(std::span<const std::uint32_t> texts, std::size_t limit, std::string& out,
+                          std::vector<std::size_t>& record_ends) {
+  for_each_chain_record(texts, limit, [&](std::span<const std::uint32_t> run, bool continued) {
+    append_posting_record(run, continued, out);
+    record_ends.push_back(out.size());
+  });
 }
 
 }  // namespace koru::indexer

@@ -4,8 +4,12 @@
 #include <array>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <string_view>
 #include <thread>
+#include <tuple>
 
+#include "bitmap_postings.h"
 #include "chartable.h"
 #include "koru/indexer/paged_index.h"
 #include "koru/indexer/postings.h"
@@ -132,12 +136,23 @@ struct Mixed {
 
 using Targets = std::array<std::vector<std::uint8_t>, velt::kFieldCount>;
 
+// What a shard's words point into: their forms, texts, posting records and
+// field postings. Each array is complete before views into it are taken.
+struct ShardStorage {
+  FormIds ids;
+  std::vector<std::uint32_t> texts;
+  std::string records;
+  std::vector<std::string_view> record_views;
+  std::vector<FieldPostings> postings;
+};
+
 // The words whose form hashes to one shard, with their postings. Shards
 // split the vocabulary by hash, so that each can be built on a thread of its
 // own: each walks the whole corpus in text order and takes only its forms.
 class Shard {
  public:
-  Shard(std::uint32_t number, std::uint32_t count) : number_(number), count_(count) {}
+  Shard(std::uint32_t number, std::uint32_t count)
+      : number_(number), count_(count), store_(std::make_unique<ShardStorage>()) {}
 
   // Interns this shard's forms and collects their postings; writes the id of
   // each of its forms (tagged with the shard number) into FORM_WORDS, laid
@@ -156,7 +171,7 @@ class Shard {
         const std::string_view form = text.forms[f];
         const std::uint32_t h = FormIds::hash(form);
         if ((h >> 24) % count_ != number_) continue;  // low bits place it in the table
-        const std::uint32_t id = ids_.intern(form, h);
+        const std::uint32_t id = store_->ids.intern(form, h);
         if (id == seen_.size()) {
           seen_.emplace_back();
           postings_count_.push_back(0);
@@ -173,47 +188,76 @@ class Shard {
     mixed_ = {};
   }
 
-  // Groups the postings by word and encodes each word's chains; then sorts
-  // the words by form.
+  // Groups the postings by word and encodes each word's chains, into a few
+  // arrays that the words' views point into; then sorts the words by form.
   void finish(std::size_t record_limit) {
-    const std::uint32_t n = ids_.size();
+    ShardStorage& st = *store_;
+    const std::uint32_t n = st.ids.size();
     std::vector<std::size_t> start(n + 1, 0);
     for (std::uint32_t id = 0; id < n; ++id) start[id + 1] = start[id] + postings_count_[id];
-    std::vector<std::pair<std::uint8_t, std::uint32_t>> grouped(postings_.size());  // field, text
+    // Each word's texts, in text order, with their fields beside them.
+    st.texts.resize(postings_.size());
+    std::vector<std::uint8_t> fields(postings_.size());
     {
       std::vector<std::size_t> at(start.begin(), start.end() - 1);
-      for (const Posting& p : postings_) grouped[at[p.id]++] = {p.field, p.text};
+      for (const Posting& p : postings_) {
+        st.texts[at[p.id]] = p.text;
+        fields[at[p.id]++] = p.field;
+      }
     }
     postings_ = {};
     postings_count_ = {};
 
+    // Field by field (mostly one field), texts ascending within each; the
+    // records' places are set once the record bytes stop moving.
+    std::vector<std::size_t> record_ends;
+    std::vector<std::size_t> first_record;  // by field posting
+    std::vector<std::size_t> first_posting(n + 1, 0);
+    st.records.reserve(st.texts.size() * 2 + n * velt::kPostingHeaderSize);
     words_.resize(n);
     for (std::uint32_t id = 0; id < n; ++id) {
       VocabularyWord& w = words_[id];
-      w.form = ids_.form(id);
+      w.form = st.ids.form(id);
       w.hash = velt::word_hash(w.form);
-      const auto b = grouped.begin() + static_cast<std::ptrdiff_t>(start[id]);
-      const auto e = grouped.begin() + static_cast<std::ptrdiff_t>(start[id + 1]);
-      // Field order, texts ascending within each field (mostly one field).
-      const auto by_field = [](const auto& x, const auto& y) { return x.first < y.first; };
-      if (!std::is_sorted(b, e, by_field)) std::stable_sort(b, e, by_field);
-      for (auto i = b; i != e;) {
-        auto j = i;
-        while (j != e && j->first == i->first) ++j;
-        FieldPostings& p = w.postings.emplace_back();
-        p.field = i->first;
-        p.texts.reserve(static_cast<std::size_t>(j - i));
-        for (auto k = i; k != j; ++k) p.texts.push_back(k->second);
-        p.records = encode_posting_chain(p.texts, record_limit);
+      first_posting[id] = st.postings.size();
+      const std::size_t b = start[id], e = start[id + 1];
+      if (!std::is_sorted(fields.begin() + static_cast<std::ptrdiff_t>(b),
+                          fields.begin() + static_cast<std::ptrdiff_t>(e)))
+        sort_by_field(st.texts, fields, b, e);
+      for (std::size_t i = b; i != e;) {
+        std::size_t j = i;
+        while (j != e && fields[j] == fields[i]) ++j;
+        FieldPostings& p = st.postings.emplace_back();
+        p.field = fields[i];
+        p.texts = std::span<const std::uint32_t>(st.texts).subspan(i, j - i);
+        first_record.push_back(record_ends.size());
+        append_posting_chain(p.texts, record_limit, st.records, record_ends);
         i = j;
       }
     }
+    first_posting[n] = st.postings.size();
+    first_record.push_back(record_ends.size());
+    st.record_views.reserve(record_ends.size());
+    for (std::size_t r = 0; r < record_ends.size(); ++r) {
+      const std::size_t from = r == 0 ? 0 : record_ends[r - 1];
+      st.record_views.push_back(std::string_view(st.records).substr(from, record_ends[r] - from));
+    }
+    for (std::size_t k = 0; k < st.postings.size(); ++k)
+      st.postings[k].records = std::span<const std::string_view>(st.record_views)
+                                   .subspan(first_record[k], first_record[k + 1] - first_record[k]);
+    for (std::uint32_t id = 0; id < n; ++id)
+      words_[id].postings = std::span<const FieldPostings>(st.postings)
+                                .subspan(first_posting[id], first_posting[id + 1] - first_posting[id]);
+
     order_.resize(n);
     for (std::uint32_t i = 0; i < n; ++i) order_[i] = i;
     std::sort(order_.begin(), order_.end(),
               [&](std::uint32_t a, std::uint32_t b) { return words_[a].form < words_[b].form; });
     index_of_.assign(n, Vocabulary::kNoWord);
   }
+
+  // The storage the words' views point into, for the vocabulary to keep.
+  std::unique_ptr<ShardStorage> take_storage() { return std::move(store_); }
 
   std::vector<VocabularyWord>& words() { return words_; }
   const std::vector<std::uint32_t>& order() const { return order_; }  // ids in form order
@@ -264,8 +308,18 @@ class Shard {
     }
   }
 
+  // Texts B .. E of one word, stably into field order.
+  static void sort_by_field(std::vector<std::uint32_t>& texts, std::vector<std::uint8_t>& fields,
+                            std::size_t b, std::size_t e) {
+    std::vector<std::pair<std::uint8_t, std::uint32_t>> pairs;
+    for (std::size_t i = b; i < e; ++i) pairs.push_back({fields[i], texts[i]});
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (std::size_t i = b; i < e; ++i) std::tie(fields[i], texts[i]) = pairs[i - b];
+  }
+
   std::uint32_t number_, count_;
-  FormIds ids_;
+  std::unique_ptr<ShardStorage> store_;
   std::vector<LastSeen> seen_;                // by id
   std::vector<Mixed> mixed_;                  // by id, grown on demand
   std::vector<Posting> postings_;             // in text order
@@ -345,8 +399,9 @@ Vocabulary Vocabulary::build(const Corpus& corpus, std::size_t record_limit,
     w.number = static_cast<std::uint16_t>(number);
     number += 1 + w.reserved_numbers();
     first->index_of()[id] = static_cast<std::uint32_t>(v.words_.size());
-    v.words_.push_back(std::move(w));
+    v.words_.push_back(w);
   }
+  for (Shard& s : shards) v.storage_.push_back(std::shared_ptr<const void>(s.take_storage()));
   for (std::uint32_t& tagged : v.form_words_)
     tagged = shards[Shard::tag_shard(tagged)].index_of()[Shard::tag_id(tagged)];
   if (dropped && message)

@@ -67,8 +67,9 @@ void expect_every_lookup(const Corpus& c, const Index& index) {
   std::size_t checked = 0;
   for (const VocabularyWord& w : index.vocabulary.words()) {
     for (int field : fields) {
-      const auto it = expected.find({w.form, field});
-      const auto got = index.search(c, w.form, field);
+      const std::string form(w.form);
+      const auto it = expected.find({form, field});
+      const auto got = index.search(c, form, field);
       if (it == expected.end()) {
         EXPECT_FALSE(got.has_value()) << w.form << " in field " << field;
         continue;

@@ -60,7 +60,7 @@ Decoded decode_word(const PositionalFiles& f, const VocabularyWord& w) {
   std::size_t at = u32_at(f.address, rec + 2);
   const std::size_t end = u32_at(f.address, rec + 8);
   EXPECT_LE(end, f.location.size());
-  const std::vector<std::uint32_t>& texts = w.postings.front().texts;
+  const std::span<const std::uint32_t> texts = w.postings.front().texts;
   EXPECT_EQ(0, w.postings.front().field);
   for (std::size_t i = 0; i < texts.size();) {
     EXPECT_LT(at, end) << w.form << ": data ends before text " << texts[i];
@@ -81,14 +81,20 @@ Decoded decode_word(const PositionalFiles& f, const VocabularyWord& w) {
         for (std::size_t k = 0; k < count; ++k, at += 2) list.push_back(u16_at(f.location, at));
       }
     }
-    for (; skip > 0; --skip) d.skipped.insert(texts.at(i++));
+    for (; skip > 0; --skip) {
+      if (i >= texts.size()) {
+        ADD_FAILURE() << w.form << ": skips past its last text";
+        return d;
+      }
+      d.skipped.insert(texts[i++]);
+    }
   }
   EXPECT_EQ(end, at) << w.form;
   return d;
 }
 
 // What the corpus holds: positions up to 65535 of FORM, ascending, once each.
-Positions expected_positions(const Corpus& c, const std::string& form) {
+Positions expected_positions(const Corpus& c, std::string_view form) {
   Positions p;
   for (std::uint32_t t = 1; t <= c.text_count(); ++t) {
     std::set<std::uint16_t> s;
@@ -120,7 +126,7 @@ TEST(PositionalIndex, EveryWordFindsItsPositionsInEveryText) {
   EXPECT_EQ(kAddressTableBytes, u32_at(f.address, 0));
   EXPECT_EQ(f.address.size() - 6, u32_at(f.address, 4 * 257));
   for (const VocabularyWord& w : v.words()) {
-    SCOPED_TRACE(w.form);
+    SCOPED_TRACE(std::string(w.form));
     const Decoded d = decode_word(f, w);
     EXPECT_EQ(expected_positions(c, w.form), d.positions);
     EXPECT_TRUE(d.skipped.empty());

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace koru::indexer {
@@ -37,7 +38,7 @@ class IndexError : public std::runtime_error {
 
 struct IndexEntry {
   std::uint32_t key;
-  std::string record;  // a posting record (or the first of a chain)
+  std::string_view record;  // a posting record (or one of a chain), held elsewhere
 };
 
 struct IndexPage {

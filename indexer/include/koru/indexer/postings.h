@@ -24,8 +24,14 @@ constexpr std::size_t kMinPostingRecordLimit = 16;
 std::vector<std::string> encode_posting_chain(std::span<const std::uint32_t> texts,
                                               std::size_t limit);
 
+// The same chain appended to OUT, with the end of each record in OUT
+// appended to RECORD_ENDS.
+void append_posting_chain(std::span<const std::uint32_t> texts, std::size_t limit, std::string& out,
+                          std::vector<std::size_t>& record_ends);
+
 // One record of the smallest type for TEXTS (not empty).
 std::string encode_posting_record(std::span<const std::uint32_t> texts, bool continued);
+void append_posting_record(std::span<const std::uint32_t> texts, bool continued, std::string& out);
 
 // A record that contributes nothing (type 1).
 std::string encode_empty_posting_record();

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,17 +24,19 @@ namespace koru::indexer {
 
 using MessageSink = std::function<void(std::string_view)>;
 
+// A word's views point into storage that the vocabulary holds: a build
+// makes a few large arrays rather than several small blocks a word.
 struct FieldPostings {
-  std::uint8_t field;                 // 0: the word in any field
-  std::vector<std::uint32_t> texts;   // ascending text numbers
-  std::vector<std::string> records;   // the posting chain
+  std::uint8_t field = 0;                      // 0: the word in any field
+  std::span<const std::uint32_t> texts;        // ascending text numbers
+  std::span<const std::string_view> records;   // the posting chain
 };
 
 struct VocabularyWord {
-  std::string form;
+  std::string_view form;
   std::uint16_t hash = 0;
   std::uint16_t number = 0;
-  std::vector<FieldPostings> postings;  // ascending field, field 0 first
+  std::span<const FieldPostings> postings;  // ascending field, field 0 first
 
   // The identifier of the I-th record of the chain in FIELD.
   std::uint32_t key(std::uint8_t field, std::uint32_t i = 0) const;
@@ -60,6 +63,9 @@ class Vocabulary {
   std::span<const std::uint32_t> form_indexes(std::uint32_t t) const;
 
  private:
+  // What the words' views point into, one a shard; never changed once
+  // built, so copies of a vocabulary share it.
+  std::vector<std::shared_ptr<const void>> storage_;
   std::vector<VocabularyWord> words_;
   std::vector<std::uint32_t> form_words_;  // all texts' forms, text after text
   std::vector<std::size_t> text_starts_;   // text T's forms from text_starts_[T - 1]
