@@ -13,25 +13,46 @@ namespace {
 
 constexpr std::uint32_t kMaxPosition = 0xFFFF;
 
-struct Occurrence {
-  std::uint32_t text;
-  std::uint16_t position;
+// Every kept position of every vocabulary word, grouped by word, then by
+// the texts of the word's any-field postings, in position order; each
+// position once. Word I's positions are pos[start[I]] up to pos[end[I]];
+// count[pair_start[I] + K] of them are in its K-th text. Counted, then
+// placed, in two passes over the corpus's word indexes: two bytes a
+// position, where a table of (text, position) pairs took eight.
+struct Positions {
+  std::vector<std::uint16_t> pos;
+  std::vector<std::size_t> start, end;
+  std::vector<std::uint32_t> count;
+  std::vector<std::size_t> pair_start;
 };
 
-bool before(const Occurrence& a, const Occurrence& b) {
-  return a.text != b.text ? a.text < b.text : a.position < b.position;
+std::span<const std::uint32_t> any_field_texts(const VocabularyWord& w) {
+  for (const FieldPostings& p : w.postings)
+    if (p.field == 0) return p.texts;
+  return {};
 }
 
-// Occurrences of every vocabulary word, by text then position, each once:
-// word I's are occ[start[I]] up to occ[end[I]]. Counted, then placed, in two
-// passes over the corpus's word indexes.
-struct Occurrences {
-  std::vector<Occurrence> occ;
-  std::vector<std::size_t> start, end;
-};
+// Sorts the positions of each of word I's texts and keeps each once, should
+// a text have listed them out of order or twice at one position.
+void sort_word_positions(Positions& p, std::size_t i, std::size_t texts) {
+  std::size_t from = p.start[i], to = p.start[i];
+  for (std::size_t k = 0; k < texts; ++k) {
+    std::uint32_t& count = p.count[p.pair_start[i] + k];
+    const auto b = p.pos.begin() + static_cast<std::ptrdiff_t>(from);
+    const auto e = b + count;
+    std::sort(b, e);
+    const auto last = std::unique(b, e);
+    from += count;
+    count = static_cast<std::uint32_t>(last - b);
+    std::copy(b, last, p.pos.begin() + static_cast<std::ptrdiff_t>(to));
+    to += count;
+  }
+  p.end[i] = to;
+}
 
-Occurrences occurrences(const Corpus& corpus, const Vocabulary& vocabulary) {
-  const std::size_t n = vocabulary.words().size();
+Positions positions(const Corpus& corpus, const Vocabulary& vocabulary) {
+  const auto& words = vocabulary.words();
+  const std::size_t n = words.size();
   // The vocabulary's form indexes cover the corpus it was built from; a text
   // they do not cover has its forms looked up.
   std::vector<std::uint32_t> looked_up;
@@ -42,41 +63,51 @@ Occurrences occurrences(const Corpus& corpus, const Vocabulary& vocabulary) {
     looked_up.clear();
     for (std::uint32_t f = 0; f < text.forms.size(); ++f) {
       const VocabularyWord* v = vocabulary.find(text.forms[f]);
-      looked_up.push_back(v ? static_cast<std::uint32_t>(v - vocabulary.words().data()) : Vocabulary::kNoWord);
+      looked_up.push_back(v ? static_cast<std::uint32_t>(v - words.data()) : Vocabulary::kNoWord);
     }
     return looked_up;
   };
   auto each = [&](auto&& take) {
     for (std::uint32_t t = 1; t <= corpus.text_count(); ++t) {
-      const std::vector<Word>& words = corpus.texts[t - 1].words;
       const std::span<const std::uint32_t> index = indexes_of(t);
-      for (const Word& w : words)
+      for (const Word& w : corpus.texts[t - 1].words)
         if (index[w.form] != Vocabulary::kNoWord && w.position <= kMaxPosition)
-          take(index[w.form], Occurrence{t, static_cast<std::uint16_t>(w.position)});
+          take(index[w.form], t, static_cast<std::uint16_t>(w.position));
     }
   };
 
-  Occurrences o;
-  o.start.assign(n + 1, 0);
-  each([&](std::uint32_t i, const Occurrence&) { ++o.start[i + 1]; });
-  for (std::size_t i = 0; i < n; ++i) o.start[i + 1] += o.start[i];
-  o.occ.resize(o.start[n]);
-  o.end.assign(o.start.begin(), o.start.end() - 1);
-  each([&](std::uint32_t i, const Occurrence& at) { o.occ[o.end[i]++] = at; });
-  // Words come in position order; should a text list them otherwise, or twice
-  // at one position, sort that word's list and keep each occurrence once.
+  Positions p;
+  std::vector<std::span<const std::uint32_t>> texts(n);
+  p.pair_start.assign(n + 1, 0);
   for (std::size_t i = 0; i < n; ++i) {
-    const auto b = o.occ.begin() + static_cast<std::ptrdiff_t>(o.start[i]);
-    const auto e = o.occ.begin() + static_cast<std::ptrdiff_t>(o.end[i]);
-    if (std::adjacent_find(b, e, [](const Occurrence& x, const Occurrence& y) { return !before(x, y); }) == e)
-      continue;
-    std::sort(b, e, before);
-    const auto last = std::unique(b, e, [](const Occurrence& x, const Occurrence& y) {
-      return x.text == y.text && x.position == y.position;
-    });
-    o.end[i] = static_cast<std::size_t>(last - o.occ.begin());
+    texts[i] = any_field_texts(words[i]);
+    p.pair_start[i + 1] = p.pair_start[i] + texts[i].size();
   }
-  return o;
+  p.count.assign(p.pair_start[n], 0);
+  p.start.assign(n + 1, 0);
+  each([&](std::uint32_t i, std::uint32_t, std::uint16_t) { ++p.start[i + 1]; });
+  for (std::size_t i = 0; i < n; ++i) p.start[i + 1] += p.start[i];
+  p.pos.resize(p.start[n]);
+  p.end.assign(p.start.begin(), p.start.end() - 1);
+
+  // Texts come in order, so each word's place in its text list only moves
+  // on. An occurrence in a text its list lacks is not kept.
+  std::vector<std::uint32_t> at(n, 0);
+  std::vector<bool> unordered(n, false);
+  each([&](std::uint32_t i, std::uint32_t t, std::uint16_t position) {
+    const std::span<const std::uint32_t> list = texts[i];
+    std::uint32_t& k = at[i];
+    while (k < list.size() && list[k] < t) ++k;
+    if (k == list.size() || list[k] != t) return;
+    std::uint32_t& count = p.count[p.pair_start[i] + k];
+    std::size_t& e = p.end[i];
+    if (count > 0 && p.pos[e - 1] >= position) unordered[i] = true;
+    p.pos[e++] = position;
+    ++count;
+  });
+  for (std::size_t i = 0; i < n; ++i)
+    if (unordered[i]) sort_word_positions(p, i, texts[i].size());
+  return p;
 }
 
 void put_skip(std::string& out, std::uint32_t n) {
@@ -98,30 +129,28 @@ void put_skip(std::string& out, std::uint32_t n) {
   }
 }
 
-// The word's LOCATION data: an entry per text of TEXTS, from OCC.
-void put_location_data(std::string& out, std::span<const std::uint32_t> texts,
-                       std::span<const Occurrence> occ) {
+// The word's LOCATION data: an entry per text of its any-field list, with
+// COUNT[K] of POS in its K-th text.
+void put_location_data(std::string& out, std::span<const std::uint32_t> count,
+                       std::span<const std::uint16_t> pos) {
   std::size_t o = 0;
   std::uint32_t skipped = 0;
-  for (std::uint32_t t : texts) {
-    while (o < occ.size() && occ[o].text < t) ++o;
-    std::size_t end = o;
-    while (end < occ.size() && occ[end].text == t) ++end;
-    const std::size_t count = std::min<std::size_t>(end - o, 0xFFFF);
-    if (count == 0) {
+  for (const std::uint32_t in_text : count) {
+    if (in_text == 0) {
       ++skipped;
       continue;
     }
     put_skip(out, skipped);
     skipped = 0;
-    if (count <= 250) {
-      velt::put_u8(out, static_cast<std::uint8_t>(count));
+    const std::size_t kept = std::min<std::size_t>(in_text, 0xFFFF);
+    if (kept <= 250) {
+      velt::put_u8(out, static_cast<std::uint8_t>(kept));
     } else {
       velt::put_u8(out, 0);
-      velt::put_u16(out, static_cast<std::uint16_t>(count));
+      velt::put_u16(out, static_cast<std::uint16_t>(kept));
     }
-    for (std::size_t i = o; i < o + count; ++i) velt::put_u16(out, occ[i].position);
-    o = end;
+    for (std::size_t i = o; i < o + kept; ++i) velt::put_u16(out, pos[i]);
+    o += in_text;
   }
   // Trailing skips too: a cursor asked for such a text must pass it within
   // the word's own data, not run into the next word's.
@@ -132,7 +161,7 @@ void put_location_data(std::string& out, std::span<const std::uint32_t> texts,
 
 PositionalFiles build_positional_index(const Corpus& corpus, const Vocabulary& vocabulary) {
   const auto& words = vocabulary.words();
-  const Occurrences occ = occurrences(corpus, vocabulary);
+  const Positions pos = positions(corpus, vocabulary);
   std::vector<std::size_t> order(words.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
@@ -142,10 +171,7 @@ PositionalFiles build_positional_index(const Corpus& corpus, const Vocabulary& v
 
   PositionalFiles files;
   // Two bytes a position, a count and at most a skip per text: reserved once.
-  std::size_t texts_listed = 0;
-  for (const VocabularyWord& w : words)
-    if (!w.postings.empty() && w.postings.front().field == 0) texts_listed += w.postings.front().texts.size();
-  files.location.reserve(2 * occ.occ.size() + 3 * texts_listed);
+  files.location.reserve(2 * pos.pos.size() + 3 * pos.count.size());
   std::string records;
   records.reserve(6 * (words.size() + 1));
   std::vector<std::uint32_t> bucket_start(kAddressHashes + 1, 0);
@@ -158,11 +184,10 @@ PositionalFiles build_positional_index(const Corpus& corpus, const Vocabulary& v
       throw IndexError("the positional index outgrows 4 GB");
     velt::put_u16(records, w.number);
     velt::put_u32(records, static_cast<std::uint32_t>(files.location.size()));
-    std::span<const std::uint32_t> texts;
-    for (const FieldPostings& p : w.postings)
-      if (p.field == 0) texts = p.texts;
-    put_location_data(files.location, texts,
-                      std::span<const Occurrence>(occ.occ).subspan(occ.start[i], occ.end[i] - occ.start[i]));
+    put_location_data(
+        files.location,
+        std::span<const std::uint32_t>(pos.count).subspan(pos.pair_start[i], pos.pair_start[i + 1] - pos.pair_start[i]),
+        std::span<const std::uint16_t>(pos.pos).subspan(pos.start[i], pos.end[i] - pos.start[i]));
   }
   while (next_hash <= kAddressHashes) bucket_start[next_hash++] = static_cast<std::uint32_t>(records.size());
   if (files.location.size() > std::numeric_limits<std::uint32_t>::max())

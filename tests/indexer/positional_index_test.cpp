@@ -165,6 +165,28 @@ TEST(PositionalIndex, LongCountsAndEverySkipCode) {
   EXPECT_EQ(expected_positions(c, "near"), decode_word(f, *v.find("near")).positions);
 }
 
+TEST(PositionalIndex, WordsOutOfOrderOrTwiceAtAPositionAreSortedAndKeptOnce) {
+  // Texts built directly need not list their words in position order.
+  Corpus c;
+  c.name = "BOOKS";
+  const std::vector<std::vector<std::pair<const char*, std::uint32_t>>> texts = {
+      {{"far", 9}, {"near", 1}, {"far", 3}, {"far", 9}, {"far", 70000}, {"far", 5}},
+      {{"far", 2}, {"far", 4}},
+      {{"near", 8}, {"near", 8}, {"far", 6}, {"far", 1}},
+  };
+  for (const auto& words : texts) {
+    Text t;
+    for (const auto& [form, position] : words) t.add_word(form, position);
+    c.texts.push_back(std::move(t));
+  }
+  const Vocabulary v = Vocabulary::build(c, 4096);
+  const PositionalFiles f = build_positional_index(c, v);
+  const Positions far = {{1, {3, 5, 9}}, {2, {2, 4}}, {3, {1, 6}}};
+  EXPECT_EQ(far, decode_word(f, *v.find("far")).positions);
+  const Positions near = {{1, {1}}, {3, {8}}};
+  EXPECT_EQ(near, decode_word(f, *v.find("near")).positions);
+}
+
 // ---- units --------------------------------------------------------------------
 
 struct DecodedUnit {
