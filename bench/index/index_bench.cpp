@@ -10,9 +10,13 @@
 //    textbase writing alone from the documents already read. The peers index
 //    the text our HTML reader extracted (its word stream, one folded form per
 //    position, paragraphs on lines, the page title apart), written to a file
-//    before any build; their figures therefore leave out HTML parsing and are
-//    to be set beside our "writing only" line. Throughput is given for every
-//    system as MB of HTML per second, so the lines compare directly.
+//    before any build; their figures therefore leave out HTML parsing. The
+//    line to set beside them is ours from that same extracted text, through
+//    the corpus model as for the synthetic texts: everyone then starts from
+//    the same strings and tokenizes them. "Writing only" starts from texts
+//    our reader has already tokenized, and stores the HTML besides.
+//    Throughput is given for every system as MB of HTML per second, so the
+//    lines compare directly.
 //  - N synthetic short texts (40,000 unless told): everyone gets the same
 //    title and body strings; ours goes through the corpus model (TextBuilder
 //    then write_textbase), the peers through their usual insert paths.
@@ -131,7 +135,9 @@ BenchDoc extracted_doc(const Text& t) {
 
 // ------------------------------------------------------------ child builds
 
-Corpus synthetic_corpus(const std::vector<BenchDoc>& docs) {
+// Title and body strings through the corpus model, as an application that
+// has its texts as strings would build a textbase.
+Corpus corpus_of_docs(const std::vector<BenchDoc>& docs) {
   Corpus c;
   c.name = "SYNTH";
   c.texts.reserve(docs.size());
@@ -184,9 +190,9 @@ int child_main(int argc, char** argv) {
   const long held = proc_status_kb("VmRSS");
   const auto t0 = Clock::now();
   if (system == "velt") {
-    const Corpus c = synthetic_corpus(docs);
+    const Corpus c = corpus_of_docs(docs);
     TextbaseFilesOptions files;
-    files.definition.title = "Synthetic texts";
+    files.definition.title = "Texts";
     write_ours(c, output, files);
   } else if (system == "sqlite") {
     sqlite_build(docs, output);
@@ -283,6 +289,7 @@ int parent_main(const Options& o) {
   std::vector<std::pair<std::string, Measure>> html_rows = {
       {"ours: velt index (read + write)", {}},
       {"ours: writing only", {}},
+      {"ours: from the extracted text", {}},
       {"SQLite FTS5 (extracted text)", {}},
       {"Xapian (extracted text)", {}}};
   std::vector<std::pair<std::string, Measure>> synth_rows = {
@@ -301,9 +308,11 @@ int parent_main(const Options& o) {
         py / "velt", true);
     run(html_rows[1].second, {self, "child", "velt-write", o.html.string(), (py / "velt").string(), def.string()},
         py / "velt", false);
-    run(html_rows[2].second, {self, "child", "sqlite", (work / "python.docs").string(), (py / "fts5.db").string()},
+    run(html_rows[2].second, {self, "child", "velt", (work / "python.docs").string(), (py / "velt-text").string()},
+        py / "velt-text", false);
+    run(html_rows[3].second, {self, "child", "sqlite", (work / "python.docs").string(), (py / "fts5.db").string()},
         py / "fts5.db", false);
-    run(html_rows[3].second, {self, "child", "xapian", (work / "python.docs").string(), (py / "xapian").string()},
+    run(html_rows[4].second, {self, "child", "xapian", (work / "python.docs").string(), (py / "xapian").string()},
         py / "xapian", false);
     run(synth_rows[0].second, {self, "child", "velt", (work / "synthetic.docs").string(), (sy / "velt").string()},
         sy / "velt", false);
@@ -321,10 +330,12 @@ int parent_main(const Options& o) {
   print_table(("Synthetic corpus, " + std::to_string(o.texts) + " texts").c_str(), synth_mb, "of text", synth_rows);
   auto ratio = [](const Measure& a, const Measure& b) { return median(b.seconds) / median(a.seconds); };
   std::printf("\nSpeed of ours relative to each peer (>1: ours faster)\n");
+  std::printf("  Python docs, from the extracted text vs SQLite FTS5: %.2f, vs Xapian: %.2f\n",
+              ratio(html_rows[2].second, html_rows[3].second), ratio(html_rows[2].second, html_rows[4].second));
   std::printf("  Python docs, writing only vs SQLite FTS5: %.2f, vs Xapian: %.2f\n",
-              ratio(html_rows[1].second, html_rows[2].second), ratio(html_rows[1].second, html_rows[3].second));
+              ratio(html_rows[1].second, html_rows[3].second), ratio(html_rows[1].second, html_rows[4].second));
   std::printf("  Python docs, whole velt index vs SQLite FTS5: %.2f, vs Xapian: %.2f\n",
-              ratio(html_rows[0].second, html_rows[2].second), ratio(html_rows[0].second, html_rows[3].second));
+              ratio(html_rows[0].second, html_rows[3].second), ratio(html_rows[0].second, html_rows[4].second));
   std::printf("  Synthetic vs SQLite FTS5: %.2f, vs Xapian: %.2f\n", ratio(synth_rows[0].second, synth_rows[1].second),
               ratio(synth_rows[0].second, synth_rows[2].second));
   return 0;
