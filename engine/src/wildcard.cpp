@@ -117,13 +117,16 @@ class Scan {
                                   static_cast<std::size_t>(std::min<std::uint64_t>(
                                       kWordBlockSize, held_->words.size() - at)));
     }
-    // Blocks are read several at a time: a scan goes through runs of
-    // neighbouring blocks, and a call for each was most of its time.
+    // A scan that runs on from the blocks read reads several at a time: it
+    // goes through runs of neighbouring blocks, and a call for each was most
+    // of its time. A scan that starts elsewhere (another length's bucket)
+    // reads one, as most such scans end in their first block.
     if (at < ahead_at_ || at >= ahead_at_ + ahead_size_) {
+      const bool runs_on = ahead_size_ != 0 && at == ahead_at_ + ahead_size_;
       ahead_size_ = 0;
       if (!ahead_) ahead_ = std::make_unique_for_overwrite<unsigned char[]>(kAheadBytes);
-      const std::int64_t got =
-          file_read_at(fd_, static_cast<std::int64_t>(at), ahead_.get(), kAheadBytes);
+      const std::int64_t got = file_read_at(fd_, static_cast<std::int64_t>(at), ahead_.get(),
+                                            runs_on ? kAheadBytes : kWordBlockSize);
       if (got <= 0) return {};
       ahead_at_ = at;
       ahead_size_ = static_cast<std::size_t>(got);

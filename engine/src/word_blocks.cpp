@@ -194,6 +194,15 @@ std::span<const std::uint32_t> records_starting(const HeldWordList& list, unsign
   return {lo, static_cast<std::size_t>(hi - lo)};
 }
 
-void word_blocks_forget() { g_blocks = WordBlocks{}; }
+void word_blocks_forget() {
+  // Only the stamps: a block's bytes are never looked at before it is read
+  // again, and clearing them all would bring 32 kB of fresh memory in at
+  // every start-up.
+  for (KeptBlock& k : g_blocks.kept) k.stamp = 0;
+  g_blocks.clock = 0;
+  g_blocks.held.reset();
+  g_blocks.scans = 0;
+  g_blocks.hold_tried = false;
+}
 
 }  // namespace velt
