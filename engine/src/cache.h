@@ -8,7 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iosfwd>
+#include <string>
 
 #include "scratch_store.h"
 
@@ -46,7 +46,7 @@ bool cache_discard(std::int32_t least_priority);
 void cache_close();
 
 // One line per slot that holds a block, in memory or on disk.
-void cache_dump(std::ostream& out);
+std::string cache_dump();
 
 // Caps the memory held by blocks (0 = no cap); when a block would exceed it,
 // blocks are dropped and requests shrink towards their least count just as

@@ -1,8 +1,9 @@
 #include "startup.h"
 
-#include <filesystem>
+#include <unistd.h>
+
+#include <climits>
 #include <string>
-#include <system_error>
 
 #include "cache.h"
 #include "definition.h"
@@ -32,9 +33,9 @@ std::string textbase_location(const char* path) {
   std::string p = path != nullptr ? path : "";
   const bool drive = p.size() >= 2 && p[1] == ':';
   if (p.empty() || drive || p[0] == '/' || p[0] == '\\') return p;
-  std::error_code ec;
-  const std::string cwd = std::filesystem::current_path(ec).string();
-  return ec ? p : cwd + "/" + p;
+  char cwd[PATH_MAX];
+  if (::getcwd(cwd, sizeof cwd) == nullptr) return p;
+  return std::string(cwd) + "/" + p;
 }
 
 }  // namespace

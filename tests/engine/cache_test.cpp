@@ -9,7 +9,6 @@
 #include <cstring>
 #include <algorithm>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -304,17 +303,16 @@ TEST_F(CacheTest, DroppedBlocksComeBackFromTheScratchFile) {
   ASSERT_GE(s1, 0);
   EXPECT_FALSE(cache_slot(s1).in_memory);
   EXPECT_TRUE(cache_slot(s1).has_copy);
-  std::ostringstream dump;
-  cache_dump(dump);
+  const std::string dump = cache_dump();
   EXPECT_TRUE(std::regex_search(
-      dump.str(), std::regex("Block " + std::to_string(s1) +
+      dump, std::regex("Block " + std::to_string(s1) +
                              ": file 1000001, segments 0 \\+ 4 \\(priority: 3, time: [0-9]+, "
                              "locks: 0\\) on disk\n")))
-      << dump.str();
+      << dump;
   EXPECT_TRUE(std::regex_search(
-      dump.str(), std::regex("Block [0-9]+: file 1000004, segments 0 \\+ 4 \\(priority: 3, time: "
+      dump, std::regex("Block [0-9]+: file 1000004, segments 0 \\+ 4 \\(priority: 3, time: "
                              "[0-9]+, locks: 0\\) at 0x[0-9a-f]+\n")))
-      << dump.str();
+      << dump;
 
   // Brought back, it shows the bytes it had, not the file's new ones, and
   // keeps its copy.
