@@ -11,14 +11,17 @@
 namespace velt {
 namespace {
 
+// All zero to start with, so that it costs no file space and no page is
+// touched before it is used; the small fields come first, on one page.
 struct Tables {
   bool loaded = false;
-  std::array<TableRow, kWildcardRows> a{};
-  std::array<TableRow, kPlainRows> b{};
+  bool numbered = false;  // slot and slot_count hold the wildcard slots
+  std::uint16_t slot_count = 0;
   std::array<std::uint16_t, kFieldCount> slot{};
-  std::uint16_t slot_count = kNoSlot;
   // Entry 0 of every row, ascending: where each length's section starts.
   std::array<std::uint32_t, kWildcardRows + kPlainRows> starts{};
+  std::array<TableRow, kWildcardRows> a{};
+  std::array<TableRow, kPlainRows> b{};
 };
 Tables g_tables;
 
@@ -29,6 +32,7 @@ void number_slots() {
     g_tables.slot[static_cast<std::size_t>(f)] =
         (field_rules(f) & kRuleWildcard) != 0 ? ++n : kNoSlot;
   g_tables.slot_count = n;
+  g_tables.numbered = true;
 }
 
 // Reads a table straight into its rows and puts each value in host order in
@@ -64,7 +68,7 @@ bool read_tables() {
 }  // namespace
 
 bool dict_load_tables() {
-  if (g_tables.slot_count == kNoSlot) number_slots();
+  if (!g_tables.numbered) number_slots();
   if (!g_tables.loaded) g_tables.loaded = read_tables();
   return g_tables.loaded;
 }
@@ -73,8 +77,7 @@ void dict_unload_tables() {
   // The rows count only while loaded, and a load writes every one of them:
   // clearing them would only touch their pages.
   g_tables.loaded = false;
-  g_tables.slot = {};
-  g_tables.slot_count = kNoSlot;
+  g_tables.numbered = false;
   word_blocks_forget();  // what was read of the word list goes with its tables
 }
 
@@ -92,11 +95,11 @@ std::uint64_t dict_next_section_start(std::uint64_t position) {
 }
 
 std::uint16_t wildcard_slot(int field) {
-  if (g_tables.slot_count == kNoSlot || field < 0 || field >= kFieldCount) return kNoSlot;
+  if (!g_tables.numbered || field < 0 || field >= kFieldCount) return kNoSlot;
   return g_tables.slot[static_cast<std::size_t>(field)];
 }
 
-std::uint16_t wildcard_slot_count() { return g_tables.slot_count; }
+std::uint16_t wildcard_slot_count() { return g_tables.numbered ? g_tables.slot_count : kNoSlot; }
 
 std::size_t records_per_block(WordSection section, std::size_t length, std::size_t slots) {
   if (length == 0) return 0;

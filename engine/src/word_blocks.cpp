@@ -16,12 +16,13 @@ constexpr std::size_t kKeptBlocks = 16;
 // Word lists beyond this are scanned from the file rather than held.
 constexpr std::int64_t kHoldLimit = 16 << 20;
 
+// Which block a kept buffer holds; apart from the buffers themselves, so
+// that forgetting them all touches one small table, not their memory.
 struct KeptBlock {
-  int component = -1;
+  int component = 0;
   std::uint64_t block = 0;
   std::uint32_t stamp = 0;  // 0: empty
   std::size_t size = 0;
-  std::array<unsigned char, kWordBlockSize> bytes{};
 };
 
 struct Held {
@@ -32,6 +33,7 @@ struct Held {
 
 struct WordBlocks {
   std::array<KeptBlock, kKeptBlocks> kept;
+  std::array<std::array<unsigned char, kWordBlockSize>, kKeptBlocks> bytes;
   std::uint32_t clock = 0;
   std::unique_ptr<Held> held;
   std::uint32_t scans = 0;  // wildcard scans that asked for the list
@@ -42,24 +44,27 @@ WordBlocks g_blocks;
 int open_file(int component) { return component_open(component_key(component, 0)); }
 
 std::span<const unsigned char> kept_block(int component, std::uint64_t block) {
-  KeptBlock* oldest = &g_blocks.kept[0];
-  for (KeptBlock& k : g_blocks.kept) {
+  std::size_t oldest = 0;
+  for (std::size_t i = 0; i < kKeptBlocks; ++i) {
+    KeptBlock& k = g_blocks.kept[i];
     if (k.stamp != 0 && k.component == component && k.block == block) {
       k.stamp = ++g_blocks.clock;
-      return {k.bytes.data(), k.size};
+      return {g_blocks.bytes[i].data(), k.size};
     }
-    if (k.stamp < oldest->stamp) oldest = &k;
+    if (k.stamp < g_blocks.kept[oldest].stamp) oldest = i;
   }
   const int fd = open_file(component);
   if (fd < 0) return {};
+  std::array<unsigned char, kWordBlockSize>& bytes = g_blocks.bytes[oldest];
   const std::int64_t got = file_read_at(fd, static_cast<std::int64_t>(block * kWordBlockSize),
-                                        oldest->bytes.data(), oldest->bytes.size());
+                                        bytes.data(), bytes.size());
   if (got <= 0) return {};
-  oldest->component = component;
-  oldest->block = block;
-  oldest->stamp = ++g_blocks.clock;
-  oldest->size = static_cast<std::size_t>(got);
-  return {oldest->bytes.data(), oldest->size};
+  KeptBlock& k = g_blocks.kept[oldest];
+  k.component = component;
+  k.block = block;
+  k.stamp = ++g_blocks.clock;
+  k.size = static_cast<std::size_t>(got);
+  return {bytes.data(), k.size};
 }
 
 bool read_whole(int component, Held& held) {
@@ -195,10 +200,10 @@ std::span<const std::uint32_t> records_starting(const HeldWordList& list, unsign
 }
 
 void word_blocks_forget() {
-  // Only the stamps: a block's bytes are never looked at before it is read
-  // again, and clearing them all would bring 32 kB of fresh memory in at
-  // every start-up.
-  for (KeptBlock& k : g_blocks.kept) k.stamp = 0;
+  // Not the buffers: a block's bytes are never looked at before it is read
+  // again, and clearing them would bring 32 kB of fresh memory in at every
+  // start-up.
+  g_blocks.kept = {};
   g_blocks.clock = 0;
   g_blocks.held.reset();
   g_blocks.scans = 0;
