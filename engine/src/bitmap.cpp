@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 
+#include "bit_count.h"
 #include "report.h"
 
 namespace velt {
@@ -56,29 +57,6 @@ void adopt_geometry(Bitmap* b) {
   b->chunks.assign(g_geometry.chunks, 0);
 }
 
-// The bits set in W, in a few arithmetic steps that stay inline (and
-// vectorise over a chunk): where the build targets no population-count
-// instruction, std::popcount is a library call for every word.
-constexpr unsigned bits_in(std::uint64_t w) {
-  w = w - ((w >> 1) & 0x5555555555555555u);
-  w = (w & 0x3333333333333333u) + ((w >> 2) & 0x3333333333333333u);
-  w = (w + (w >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-  return static_cast<unsigned>((w * 0x0101010101010101u) >> 56);
-}
-static_assert(bits_in(0) == 0 && bits_in(~std::uint64_t{0}) == 64 &&
-              bits_in(0x8000000000000001u) == 2);
-
-std::uint64_t popcount_bytes(const unsigned char* p, std::size_t n) {
-  std::uint64_t sum = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p + i, 8);
-    sum += bits_in(w);
-  }
-  for (; i < n; ++i) sum += static_cast<unsigned>(std::popcount(static_cast<unsigned>(p[i])));
-  return sum;
-}
 
 std::int32_t clamp_count(std::uint64_t n) {
   return n > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(n);
@@ -296,7 +274,7 @@ std::int32_t bitmap_count(Bitmap* b) {
     {
       ChunkPtr p(h);
       if (!p) continue;
-      sum = popcount_bytes(p.get(), chunk_bytes(b));
+      sum = count_bits(p.get(), chunk_bytes(b));
     }
     if (sum == 0) drop_chunk(h);  // counting also drops chunks left empty
     total += sum;
@@ -488,9 +466,9 @@ std::int32_t bitmap_index(Bitmap* b, std::uint32_t t) {
     ChunkPtr p(b->chunks[i]);
     if (!p) continue;
     std::uint64_t bits = std::min<std::uint64_t>(limit - i * kChunkBits, chunk_bits(b));
-    below += popcount_bytes(p.get(), bits >> 3);
+    below += count_bits(p.get(), bits >> 3);
     if ((bits & 7) != 0) below += static_cast<unsigned>(
-        std::popcount(p.get()[bits >> 3] & ((1u << (bits & 7)) - 1)));
+        bits_in(p.get()[bits >> 3] & ((1u << (bits & 7)) - 1)));
   }
   return clamp_count(below + 1);
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bit_count.h"
 #include "startup.h"
 
 namespace velt {
@@ -97,7 +98,7 @@ std::uint32_t nth_member(const Bitmap* b, std::uint32_t n) {
     for (std::size_t j = 0; j < bytes; ++j) {
       unsigned v = p.get()[j];
       if (i == 0 && j == 0) v &= ~1u;  // bit 0 never stands for a text
-      const auto members = static_cast<unsigned>(std::popcount(v));
+      const unsigned members = bits_in(v);
       if (n >= members) {
         n -= members;
         continue;
