@@ -52,13 +52,12 @@ void TextBuilder::add_text(int field, std::string_view bytes) {
 }
 
 std::uint32_t TextBuilder::form_index(std::string_view form) {
-  std::uint32_t h = 2166136261u;  // FNV-1a
-  for (unsigned char c : form) h = (h ^ c) * 16777619u;
+  const std::uint32_t h = form_hash(form);
   const std::size_t mask = form_slots_.size() - 1;
   std::size_t i = h & mask;
   for (; form_slots_[i].stamp == stamp_; i = (i + 1) & mask)
     if (form_slots_[i].hash == h && text_.forms[form_slots_[i].form] == form) return form_slots_[i].form;
-  const std::uint32_t index = text_.forms.add(form);
+  const std::uint32_t index = text_.forms.add(form, h);
   form_slots_[i] = {stamp_, h, index};
   if (2 * text_.forms.size() > form_slots_.size()) grow_forms();
   return index;

@@ -58,12 +58,6 @@ class FormIds {
  public:
   FormIds() : slots_(1024, Slot{0, kEmpty, 0, 0}) {}
 
-  static std::uint32_t hash(std::string_view s) {
-    std::uint64_t h = 14695981039346656037ull;  // FNV-1a
-    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
-    return static_cast<std::uint32_t>(h ^ (h >> 32));
-  }
-
   // The id of FORM, whose hash is H; a new form gets the next id.
   std::uint32_t intern(std::string_view form, std::uint32_t h) {
     std::size_t i = h & (slots_.size() - 1);
@@ -168,10 +162,9 @@ class Shard {
       local.assign(text.forms.size(), kOther);
       std::uint32_t* out = form_words.data() + text_starts[t - 1];
       for (std::uint32_t f = 0; f < text.forms.size(); ++f) {
-        const std::string_view form = text.forms[f];
-        const std::uint32_t h = FormIds::hash(form);
+        const std::uint32_t h = text.forms.hash(f);  // form_hash, from the builder
         if ((h >> 24) % count_ != number_) continue;  // low bits place it in the table
-        const std::uint32_t id = store_->ids.intern(form, h);
+        const std::uint32_t id = store_->ids.intern(text.forms[f], h);
         if (id == seen_.size()) {
           seen_.emplace_back();
           postings_count_.push_back(0);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,31 +14,60 @@
 
 namespace koru::indexer {
 
-// The folded forms of one text's words, end to end; a word names its form by
-// index. The builder stores each distinct form of a text once, so that a
-// word costs a few integers rather than a string of its own, and the
-// vocabulary looks each form up once a text rather than once an occurrence.
-// Forms may repeat (a text built by hand may add one per word).
+// The hash of a folded form that the builder and the vocabulary share, so
+// that each form is hashed once, as its text is built: eight bytes at a time,
+// as forms are mostly a few bytes long.
+inline std::uint32_t form_hash(std::string_view form) {
+  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15u;
+  std::uint64_t h = form.size() * kMul;
+  std::size_t i = 0;
+  for (; i + 8 <= form.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, form.data() + i, 8);
+    h = (h ^ w) * kMul;
+    h ^= h >> 29;
+  }
+  if (i < form.size()) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, form.data() + i, form.size() - i);
+    h = (h ^ w) * kMul;
+  }
+  h ^= h >> 32;
+  h *= kMul;
+  return static_cast<std::uint32_t>(h >> 32);
+}
+
+// The folded forms of one text's words, end to end, with their hashes; a
+// word names its form by index. The builder stores each distinct form of a
+// text once, so that a word costs a few integers rather than a string of its
+// own, and the vocabulary looks each form up once a text rather than once an
+// occurrence. Forms may repeat (a text built by hand may add one per word).
 class FormList {
  public:
-  std::uint32_t add(std::string_view form) {
+  std::uint32_t add(std::string_view form) { return add(form, form_hash(form)); }
+  // HASH: form_hash(FORM), already worked out.
+  std::uint32_t add(std::string_view form, std::uint32_t hash) {
     bytes_ += form;
     ends_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+    hashes_.push_back(hash);
     return static_cast<std::uint32_t>(ends_.size() - 1);
   }
   std::string_view operator[](std::uint32_t i) const {
     const std::uint32_t start = i == 0 ? 0 : ends_[i - 1];
     return std::string_view(bytes_).substr(start, ends_[i] - start);
   }
+  std::uint32_t hash(std::uint32_t i) const { return hashes_[i]; }
   std::uint32_t size() const { return static_cast<std::uint32_t>(ends_.size()); }
   void clear() {
     bytes_.clear();
     ends_.clear();
+    hashes_.clear();
   }
 
  private:
   std::string bytes_;
   std::vector<std::uint32_t> ends_;
+  std::vector<std::uint32_t> hashes_;
 };
 
 // One indexed occurrence. Several words may share a position: a compound
