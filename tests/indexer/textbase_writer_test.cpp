@@ -58,6 +58,9 @@ class PreloadProbe : public ComponentWriter {
   std::string* section_c;
   explicit PreloadProbe(std::string* c) : section_c(c) {}
   std::string_view name() const override { return "probe"; }
+  // The section is filled by the inverted index's writer, which may run on
+  // the other thread until the last writers start.
+  bool runs_last() const override { return true; }
   void write(BuildContext& ctx, TextbaseOutput&) override { *section_c = ctx.preload.c; }
 };
 
