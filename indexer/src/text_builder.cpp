@@ -45,7 +45,14 @@ void TextBuilder::add_text(int field, std::string_view bytes) {
       // Never findable: a query word of 51 bytes or more is not looked up.
       if (tok.new_position) ++text_.skipped_long_words;
     } else if (!tok.form.empty()) {
-      text_.words.push_back({form_index(tok.form), text_.position_count - 1, static_cast<std::uint8_t>(field)});
+      const std::uint32_t form = form_index(tok.form);
+      if (form == kNoForm) {
+        ++text_.skipped_new_forms;
+      } else {
+        text_.words.push_back({.form = form,
+                               .field = static_cast<std::uint8_t>(field),
+                               .position = text_.position_count - 1});
+      }
     }
     if (tok.ends_sentence) sentence_open_ = false;
   }
@@ -57,6 +64,7 @@ std::uint32_t TextBuilder::form_index(std::string_view form) {
   std::size_t i = h & mask;
   for (; form_slots_[i].stamp == stamp_; i = (i + 1) & mask)
     if (form_slots_[i].hash == h && text_.forms[form_slots_[i].form] == form) return form_slots_[i].form;
+  if (text_.forms.size() >= kMaxTextForms) return kNoForm;
   const std::uint32_t index = text_.forms.add(form, h);
   form_slots_[i] = {stamp_, h, index};
   if (2 * text_.forms.size() > form_slots_.size()) grow_forms();

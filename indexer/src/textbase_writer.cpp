@@ -52,10 +52,13 @@ void report_skipped_words(const Corpus& corpus, const MessageSink& message) {
   if (!message) return;
   for (std::uint32_t t = 1; t <= corpus.text_count(); ++t) {
     const Text& text = corpus.texts[t - 1];
-    if (text.skipped_long_words == 0) continue;
-    message("text " + std::to_string(t) + (text.source.empty() ? "" : " (" + text.source + ")") + ": " +
-            std::to_string(text.skipped_long_words) + " words longer than " +
-            std::to_string(kMaxWordLength) + " bytes left out of the dictionary");
+    const std::string which = "text " + std::to_string(t) + (text.source.empty() ? "" : " (" + text.source + ")");
+    if (text.skipped_long_words != 0)
+      message(which + ": " + std::to_string(text.skipped_long_words) + " words longer than " +
+              std::to_string(kMaxWordLength) + " bytes left out of the dictionary");
+    if (text.skipped_new_forms != 0)
+      message(which + ": " + std::to_string(text.skipped_new_forms) + " words left out past the " +
+              std::to_string(kMaxTextForms) + " different words a text holds");
   }
 }
 

@@ -75,10 +75,12 @@ class FormList {
 // as the whole "e-mail", which is the form a query keeps. Its sentence and
 // paragraph are the units holding its position (Text::sentence_of).
 struct Word {
-  std::uint32_t form;        // index into the text's forms: folded, 1..kMaxWordLength bytes
+  std::uint32_t form : 24;   // index into the text's forms: folded, 1..kMaxWordLength bytes
+  std::uint32_t field : 8;   // 0: text outside any defined field
   std::uint32_t position;    // word position from the start of the text, from 0
-  std::uint8_t field;        // 0: text outside any defined field
 };
+// Eight bytes a word: a text holds at most this many distinct forms.
+constexpr std::uint32_t kMaxTextForms = (1u << 24) - 1;
 
 // A run of consecutive word positions: one sentence or one paragraph. A unit
 // never spans two fields; a field change starts new units.
@@ -105,11 +107,16 @@ struct Text {
   std::vector<NumericValue> numbers;
   std::uint32_t position_count = 0;   // positions used, counting skipped words
   std::uint32_t skipped_long_words = 0;  // longer than the dictionary holds
+  std::uint32_t skipped_new_forms = 0;   // new forms past kMaxTextForms
 
   std::string_view form(const Word& w) const { return forms[w.form]; }
   // Appends a word with a form of its own (for texts made by hand).
   void add_word(std::string_view form, std::uint32_t position, std::uint8_t field = 0) {
-    words.push_back({forms.add(form), position, field});
+    if (forms.size() >= kMaxTextForms) {
+      ++skipped_new_forms;
+      return;
+    }
+    words.push_back({.form = forms.add(form), .field = field, .position = position});
   }
   // The number (from 0) of the sentence or paragraph holding POSITION; the
   // last unit starting at or before it.

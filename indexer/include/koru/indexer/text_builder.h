@@ -47,6 +47,9 @@ class TextBuilder {
     std::uint32_t hash = 0;
     std::uint32_t form = 0;
   };
+  // The index of FORM in the text's forms, added when new; kNoForm when it
+  // is new and the text holds kMaxTextForms already.
+  static constexpr std::uint32_t kNoForm = 0xFFFFFFFF;
   std::uint32_t form_index(std::string_view form);
   void grow_forms();
 
