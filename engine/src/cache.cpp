@@ -57,14 +57,14 @@ static_assert(kSlotBytes * kCacheSlots <= kHugePage);
 constexpr std::size_t kRegionFrom = 64 * 1024;  // bytes of blocks in memory
 
 unsigned char* g_region = nullptr;
-bool g_region_tried = false;
 
 unsigned char* block_region() {
 #if defined(__SANITIZE_ADDRESS__)
   return nullptr;  // heap blocks only, so that a read past a block is caught
 #else
-  if (g_region_tried) return g_region;
-  g_region_tried = true;
+  static bool tried = false;
+  if (tried) return g_region;
+  tried = true;
   // Twice the size, so that an aligned huge page lies inside.
   void* p = ::mmap(nullptr, 2 * kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
                    -1, 0);
