@@ -95,6 +95,13 @@ TEST_F(VeltInfoTest, PrintsTheTextbaseAndItsFields) {
       r.out);
 }
 
+TEST_F(VeltInfoTest, ATextbaseFolderNeedsNoClosingSlash) {
+  const VeltRun r =
+      velt("info --json --definition '" + dir_.str() + "/tb/BOOKS.ini' --textbase '" + dir_.str() + "/tb'");
+  EXPECT_EQ(0, r.code) << err();
+  EXPECT_NE(std::string::npos, r.out.find("\"texts\":42")) << r.out;
+}
+
 TEST_F(VeltInfoTest, FindsTheTextbaseThroughConfigurationAndSettings) {
   const std::string cfg = dir_.write("index.cfg", "[General Definitions]\nIndexName=BOOKS\nIndexFolder=" +
                                                       dir_.str() + "/tb\n").string();

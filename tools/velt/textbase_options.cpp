@@ -91,6 +91,9 @@ bool check_textbase_options(const TextbaseOptions& options, std::string& error) 
 int open_textbase(const TextbaseOptions& options, std::string& error) {
   std::string definition = options.definition;
   std::string textbase = options.textbase;
+  // The engine takes the folder as the start of every component's path: a
+  // folder named without its closing separator is still that folder.
+  if (!textbase.empty() && textbase.back() != '/' && textbase.back() != '\\') textbase += '/';
   if (definition.empty()) {
     std::string config = options.config;
     if (config.empty()) {
