@@ -18,7 +18,8 @@
 //    texts and counts it.
 //  - whole process: a tiny program per system opens the index, runs the
 //    query, prints the count and exits; wall time over --procs runs (15
-//    unless told), median. "warm" with the index files in the page cache;
+//    unless told), median, the systems' runs taken in turn so that a
+//    passing load falls on all of them alike. "warm" with the index files in the page cache;
 //    "cold" with them evicted (posix_fadvise) before each run; the programs
 //    and shared libraries stay cached in both.
 // The ratio column is our time over the faster peer's (<1: ours faster).
@@ -150,19 +151,29 @@ std::string definition_of(const fs::path& textbase) {
   return {};
 }
 
-double process_median_ms(const std::vector<std::string>& args, int runs, const fs::path& evict, long* count) {
-  std::vector<double> ms;
+// Median milliseconds of whole runs of each program of PROGRAMS, taken in
+// turn (one run of each, RUNS times over) so that a passing load on the
+// machine falls on every system alike; each with the page cache evicted of
+// its EVICT path first when that is given.
+std::vector<double> process_medians_ms(const std::vector<std::vector<std::string>>& programs, int runs,
+                                       const std::vector<fs::path>& evict, std::vector<long>& counts) {
+  std::vector<std::vector<double>> ms(programs.size());
+  counts.assign(programs.size(), 0);
   for (int i = 0; i < runs; ++i) {
-    if (!evict.empty()) evict_from_page_cache(evict);
-    const ChildResult r = run_child(args);
-    if (r.status != 0) {
-      std::fprintf(stderr, "%s failed (%d)\n", args[0].c_str(), r.status);
-      return -1;
+    for (std::size_t p = 0; p < programs.size(); ++p) {
+      if (!evict[p].empty()) evict_from_page_cache(evict[p]);
+      const ChildResult r = run_child(programs[p]);
+      if (r.status != 0) {
+        std::fprintf(stderr, "%s failed (%d)\n", programs[p][0].c_str(), r.status);
+        return std::vector<double>(programs.size(), -1);
+      }
+      counts[p] = std::atol(r.output.c_str());
+      ms[p].push_back(r.wall_seconds * 1e3);
     }
-    *count = std::atol(r.output.c_str());
-    ms.push_back(r.wall_seconds * 1e3);
   }
-  return median(ms);
+  std::vector<double> out;
+  for (const std::vector<double>& m : ms) out.push_back(median(m));
+  return out;
 }
 
 void print_row(const std::string& label, double ours, double a, double b, const char* fmt, long c0, long c1,
@@ -246,14 +257,16 @@ int run(const Options& o) {
       for (std::size_t i = 0; i < queries.size(); ++i) {
         if (cold && i % 3 != 1) continue;  // a third of the queries when cold
         const BenchQuery& q = queries[i];
-        long c0 = 0, c1 = 0, c2 = 0;
-        const double a = process_median_ms({KORU_BENCH_VELT_ONCE, def, tb.string() + "/", q.velt()}, runs,
-                                           cold ? tb : fs::path(), &c0);
-        const double b = process_median_ms({KORU_BENCH_SQLITE_ONCE, (set.folder / "fts5.db").string(), q.fts5()},
-                                           runs, cold ? set.folder / "fts5.db" : fs::path(), &c1);
-        const double c = process_median_ms({KORU_BENCH_XAPIAN_ONCE, (set.folder / "xapian").string(), q.encode()},
-                                           runs, cold ? set.folder / "xapian" : fs::path(), &c2);
-        print_row(q.label, a, b, c, " %10.2f", c0, c1, c2);
+        std::vector<long> c;
+        const std::vector<double> m = process_medians_ms(
+            {{KORU_BENCH_VELT_ONCE, def, tb.string() + "/", q.velt()},
+             {KORU_BENCH_SQLITE_ONCE, (set.folder / "fts5.db").string(), q.fts5()},
+             {KORU_BENCH_XAPIAN_ONCE, (set.folder / "xapian").string(), q.encode()}},
+            runs,
+            cold ? std::vector<fs::path>{tb, set.folder / "fts5.db", set.folder / "xapian"}
+                 : std::vector<fs::path>(3),
+            c);
+        print_row(q.label, m[0], m[1], m[2], " %10.2f", c[0], c[1], c[2]);
       }
     }
   }
