@@ -110,17 +110,25 @@ std::span<const std::uint16_t> decode_positions(const unsigned char* bytes, std:
   return {out, count};
 }
 
-// Reads the COUNT positions after an entry's head into BUFFER as
-// decode_positions does; false when they are not all there.
+// Reads the COUNT positions after an entry's head straight into BUFFER and
+// puts them in order there, as decode_positions does; false when they are
+// not all there.
 template <class Source>
 bool read_positions(Source& source, std::uint32_t count, std::vector<std::uint16_t>& buffer,
                     std::span<const std::uint16_t>& positions) {
   positions = {};
-  // One buffer for every entry: an entry holds at most 65535 positions.
-  static std::vector<unsigned char> bytes;
-  bytes.resize(2 * static_cast<std::size_t>(count));
-  if (!source.read(bytes.data(), bytes.size())) return false;
-  positions = decode_positions(bytes.data(), count, buffer);
+  unsigned char none = 0;
+  if (count == 0) return source.read(&none, 0);  // a damaged head: nothing to decode
+  if (buffer.size() < count) buffer.resize(count);
+  std::uint16_t* out = buffer.data();
+  auto* bytes = reinterpret_cast<unsigned char*>(out);
+  if (!source.read(bytes, 2 * static_cast<std::size_t>(count))) return false;
+  if constexpr (std::endian::native != std::endian::little)
+    for (std::uint32_t i = 0; i < count; ++i) out[i] = decode_u16(bytes + 2 * std::size_t{i});
+  bool sorted = true;
+  for (std::uint32_t i = 1; i < count; ++i) sorted &= out[i - 1] <= out[i];
+  if (!sorted) std::sort(out, out + count);
+  positions = {out, count};
   return true;
 }
 
