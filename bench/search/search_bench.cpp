@@ -19,8 +19,8 @@
 //  - whole process: a tiny program per system opens the index, runs the
 //    query, prints the count and exits; wall time over --procs runs (15
 //    unless told), median, the systems' runs taken in turn so that a
-//    passing load falls on all of them alike. "warm" with the index files in the page cache;
-//    "cold" with them evicted (posix_fadvise) before each run; the programs
+//    passing load falls on all of them alike. "warm" with the index files in
+//    the page cache; "cold" with them evicted (posix_fadvise) before each run; the programs
 //    and shared libraries stay cached in both.
 // The ratio column is our time over the faster peer's (<1: ours faster).
 // Where the counts differ the systems differ by design: our word proximity

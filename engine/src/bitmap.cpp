@@ -57,7 +57,6 @@ void adopt_geometry(Bitmap* b) {
   b->chunks.assign(g_geometry.chunks, 0);
 }
 
-
 std::int32_t clamp_count(std::uint64_t n) {
   return n > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(n);
 }

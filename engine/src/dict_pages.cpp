@@ -16,7 +16,7 @@ constexpr std::uint16_t kPriority = 3;
 // (it took 31) kept neighbouring pages for later, but in a fresh process,
 // where every new page of memory costs a fault, a wildcard's words
 // scattered over the index cost more in faults than the search took.
-constexpr std::uint16_t kPageLeast = 8, kPageWanted = 8;
+constexpr std::uint16_t kPageSegments = 8;
 constexpr std::uint16_t kDirectoryLeast = 8, kDirectoryWanted = 8;
 
 DictPosition g_position;
@@ -62,7 +62,7 @@ std::span<const unsigned char> sub_directory(std::uint32_t key) {
 }
 
 std::span<const unsigned char> read_page(std::uint32_t key, std::uint16_t segment) {
-  return read_segments(key, segment, kPageLeast, kPageWanted);
+  return read_segments(key, segment, kPageSegments, kPageSegments);
 }
 
 }  // namespace
@@ -197,11 +197,10 @@ Bitmap* dict_lookup_any(std::span<const std::uint32_t> ids, const std::function<
       cache_release(key);
       continue;
     }
-    // Pages come in ascending order: a page is taken to start a new block
-    // when it lies past the room the block read before it would give it.
+    // A page is read as a block of its own: each page not met just before
+    // takes one more.
     const std::uint32_t first = g_position.page_segment;
-    if (blocks == 0 || key != block_key || first < block_first ||
-        first + kPageLeast > block_first + kPageWanted) {
+    if (blocks == 0 || key != block_key || first != block_first) {
       ++blocks;
       block_key = key;
       block_first = first;

@@ -94,7 +94,8 @@ std::string encode_empty_posting_record() {
 
 namespace {
 
-// Calls RECORD (first, count, continued) for each record of the chain.
+// Calls RECORD (its run of TEXTS, whether the chain goes on) for each record
+// of the chain.
 template <typename F>
 void for_each_chain_record(std::span<const std::uint32_t> texts, std::size_t limit, F record) {
   if (limit < kMinPostingRecordLimit) limit = kMinPostingRecordLimit;

@@ -3,7 +3,6 @@
 #include <iterator>
 
 #include "koru/indexer/build_memory.h"
-#include "koru/indexer/textbase_writer.h"
 #include "koru/indexer/tokenizer.h"
 
 namespace koru::indexer {

@@ -1,8 +1,5 @@
 #include "koru/indexer/textbase_writer.h"
 
-#if defined(__GLIBC__)
-#endif
-
 #include <condition_variable>
 #include <mutex>
 #include <thread>

@@ -1,7 +1,8 @@
 // velt index: builds a textbase from an index definition and a folder of
 // documents. Every document is read into the corpus first, on as many
-// threads as there are processors (skipped ones are listed, never fatal), then the textbase is written in a staging folder and
-// moved into place, so an interrupted or failed run leaves the old textbase.
+// threads as there are processors (skipped ones are listed, never fatal);
+// then the textbase is written in a staging folder and moved into place, so
+// an interrupted or failed run leaves the old textbase.
 #include <unistd.h>
 
 #include <algorithm>

@@ -14,7 +14,6 @@
 
 #include "koru/indexer/corpus.h"
 #include "koru/indexer/index_definition.h"
-#include "koru/indexer/vocabulary.h"
 
 namespace koru::indexer {
 
