@@ -1401,13 +1401,21 @@ one, and an exclamation mark for one letter or none: <code>compet*</code> finds 
 <i>organisation</i>; <code>partner!</code> finds <i>partner</i> and
 <i>partners</i>.</p>
 
-<h2>Phrases and proximity</h2>
-<p>Words in double quotes are searched as they are written:
-<code>"neural networks"</code>.  A proximity operator between two words asks
-for them to occur near each other:</p>
+<h2>Keywords, phrases and proximity</h2>
+<p>A term in double quotes is a <b>keyword</b>: it finds the papers whose
+authors gave exactly that keyword in their list of keywords, such as
+<code>"neural networks"</code> or <code>"resource-based view"</code>.  Type
+the keyword as the paper lists it; upper and lower case make no difference,
+and a keyword takes no wildcards.  A single word in quotes, such as
+<code>"rivalry"</code>, is simply that word, found wherever it stands.</p>
+<p>To find words standing next to each other anywhere in a paper, as a
+phrase, use a proximity operator: <code>neural /+1w networks</code> finds
+<i>neural</i> directly followed by <i>networks</i>, in the title, the
+abstract or the text as well as among the keywords.  A proximity operator
+between two words asks for them to occur near each other:</p>
 <table class="ops">
 <tr><td><code>strategic /3w alliances</code></td>
-<td>within three words of each other, in either order, in one sentence</td></tr>
+<td>within three words of each other, in either order</td></tr>
 <tr><td><code>trust /+5w control</code></td>
 <td>the second word at most five words after the first</td></tr>
 <tr><td><code>learning /0s routines</code></td><td>in the same sentence</td></tr>

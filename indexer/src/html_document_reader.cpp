@@ -1,6 +1,7 @@
 #include "koru/indexer/html_document_reader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
@@ -8,6 +9,7 @@
 
 #include "koru/config/file_ini.h"
 #include "koru/indexer/character_references.h"
+#include "koru/indexer/keyword_list.h"
 #include "koru/indexer/stored_text.h"
 #include "koru/indexer/text_builder.h"
 #include "koru/markup/markup_text.h"
@@ -101,6 +103,18 @@ std::string codepage_text(std::string_view document, platform::Encoding enc) {
   return out;
 }
 
+// Whether the ';' at END of a section's text closes a character reference
+// ("&eacute;", "&#44;") rather than separating two keywords. AMPS: the "&"
+// bytes that decoding "&amp;" left, which start no reference.
+bool closes_reference(std::string_view text, std::size_t end, const std::vector<std::size_t>* amps) {
+  std::size_t i = end;
+  while (i > 0 && (std::isalnum(static_cast<unsigned char>(text[i - 1])) || text[i - 1] == '#')) --i;
+  if (i == 0 || i == end || text[i - 1] != '&') return false;
+  return !amps || !std::binary_search(amps->begin(), amps->end(), i - 1);
+}
+
+bool markup_blank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
 }  // namespace
 
 // The markup parser with the indexer's handlers: tags and whitespace go to
@@ -122,6 +136,7 @@ class HtmlDocumentReader::Parser : public markup::VeltParseHTMLFile {
       if (!fields_.defined(f)) continue;
       if (numeric(f)) numeric_fields_.set(bit);
       else word_fields_.set(bit);
+      if (!numeric(f) && fields_.field(f).keywords) keyword_fields_.set(bit);
     }
   }
 
@@ -145,6 +160,7 @@ class HtmlDocumentReader::Parser : public markup::VeltParseHTMLFile {
 
   Text take(const std::string& source) {
     drain();
+    close_keyword();
     stored_.sentence_end();
     builder_.set_source(source);
     std::string title = collapse_blanks(title_);
@@ -173,6 +189,7 @@ class HtmlDocumentReader::Parser : public markup::VeltParseHTMLFile {
     entry_.clear();
     last_sentence_ = last_paragraph_ = -1;
     sentence_closed_ = true;
+    keyword_ = {};
   }
 
   void OnStartTag(const markup::VeltTag& tag) override {
@@ -223,6 +240,11 @@ class HtmlDocumentReader::Parser : public markup::VeltParseHTMLFile {
     const auto& words = section->Words();
     const std::int32_t sentence = section->GetSentenceNumber(words.front());
     const std::int32_t paragraph = section->GetParagraphNumber(words.front());
+    // A keyword runs on through inline markup, never into another field or
+    // paragraph.
+    keyword_field_ = lowest(active_ & keyword_fields_);
+    if (keyword_.open && (keyword_field_ != keyword_.field || (last_paragraph_ >= 0 && paragraph > last_paragraph_)))
+      close_keyword();
     if (last_sentence_ >= 0 && sentence > last_sentence_ && !sentence_closed_) {
       stored_.sentence_end();
       builder_.end_sentence();
@@ -247,6 +269,7 @@ class HtmlDocumentReader::Parser : public markup::VeltParseHTMLFile {
       stored_.sentence_end();
       builder_.end_sentence();
       if (std::binary_search(paragraph_breaks.begin(), paragraph_breaks.end(), n)) {
+        close_keyword();
         stored_.paragraph();
         builder_.end_paragraph();
       }
@@ -289,17 +312,52 @@ class HtmlDocumentReader::Parser : public markup::VeltParseHTMLFile {
            fields_.has_rule(f, velt::kRuleNumField);
   }
 
-  // Words go to the lowest defined field of the mask that takes words.
-  int word_field(const FieldMask& m) const {
-    const FieldMask candidates = m & word_fields_;
-    if (candidates.none()) return 0;
+  // The lowest field of M from 1, or 0.
+  static int lowest(const FieldMask& m) {
+    if (m.none()) return 0;
     for (int f = 1; f <= velt::kMaxField; ++f)
-      if (candidates.test(static_cast<std::size_t>(f))) return f;
+      if (m.test(static_cast<std::size_t>(f))) return f;
     return 0;
   }
 
+  // Words go to the lowest defined field of the mask that takes words.
+  int word_field(const FieldMask& m) const { return lowest(m & word_fields_); }
+
+  // TEXT[FROM, TO) of a section: in a keyword field cut into keywords, each
+  // marked where its first byte is stored and indexed whole when it ends (at
+  // a separator, or where the field or paragraph ends).
   void piece(int field, const std::string& text, std::size_t from, std::size_t to,
              const std::vector<std::size_t>* amps) {
+    if (keyword_field_ == 0) return plain_piece(field, text, from, to, amps);
+    while (from < to) {
+      std::size_t end = from;
+      while (end < to && !(is_keyword_separator(text[end]) && !(text[end] == ';' && closes_reference(text, end, amps))))
+        ++end;
+      if (!keyword_.open) {
+        std::size_t start = from;
+        while (start < end && markup_blank(text[start])) ++start;
+        plain_piece(field, text, from, start, amps);  // blanks before a keyword stay before its mark
+        from = start;
+        if (from < end) keyword_ = {true, keyword_field_, stored_.size(), builder_.next_position(), {}};
+      }
+      if (keyword_.open) keyword_.text += resolve_references(std::string_view(text).substr(from, end - from), false);
+      plain_piece(field, text, from, std::min(end + 1, to), amps);
+      if (end < to) close_keyword();
+      from = std::min(end + 1, to);
+    }
+  }
+
+  void close_keyword() {
+    if (!keyword_.open) return;
+    keyword_.open = false;
+    if (builder_.next_position() == keyword_.position) return;  // it holds no word
+    const std::string form = keyword_form(keyword_.text);
+    if (!keyword_has_word(form)) return;
+    if (builder_.add_keyword(keyword_.field, form, keyword_.position)) stored_.keyword_at(keyword_.stored_at, form);
+  }
+
+  void plain_piece(int field, const std::string& text, std::size_t from, std::size_t to,
+                   const std::vector<std::size_t>* amps) {
     if (from >= to) return;
     stored_.append(markup::EscapeHtmlRange(text, from, to, amps));
     const std::string_view run = std::string_view(text).substr(from, to - from);
@@ -358,7 +416,7 @@ class HtmlDocumentReader::Parser : public markup::VeltParseHTMLFile {
   const FieldSet& fields_;
   config::FileINI& field_defs_;
   MessageSink& notes_;
-  FieldMask numeric_fields_, word_fields_, entry_fields_;  // among fields 1..127
+  FieldMask numeric_fields_, word_fields_, entry_fields_, keyword_fields_;  // among fields 1..127
   int file_type_ = -1;
   bool attribute_records_ = false;  // any field has attribute records for file_type_
   std::unordered_map<std::string, FieldMask> tag_fields_;        // by open-tag path
@@ -371,6 +429,15 @@ class HtmlDocumentReader::Parser : public markup::VeltParseHTMLFile {
   std::size_t drained_ = 0;  // bytes of the parser's output already in stored_
   std::size_t expected_bytes_ = 0;  // of the document being read
   FieldMask active_;
+  int keyword_field_ = 0;  // of the section being read; 0: none
+  // The keyword being read: where its mark goes and where its first word stands.
+  struct OpenKeyword {
+    bool open = false;
+    int field = 0;
+    std::size_t stored_at = 0;
+    std::uint32_t position = 0;
+    std::string text;  // code-page bytes
+  } keyword_;
   int title_field_ = velt::kNoField;
   std::string title_, head_title_, entry_;
   std::int32_t last_sentence_ = -1, last_paragraph_ = -1;

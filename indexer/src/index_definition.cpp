@@ -13,6 +13,8 @@ namespace fs = std::filesystem;
 
 // Values are cut as the engine's definition reader cuts them.
 constexpr std::size_t kValueMax = 199;
+// The field rule, beside the engine's own, that makes a field a keyword list.
+constexpr const char* kKeywordsRule = "KEYWORDS";
 
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -147,7 +149,10 @@ std::optional<FieldSet> load_field_set(const fs::path& path, std::string& error)
     FieldDef def;
     def.name = value(section, "NAME");
     if (def.name.empty()) continue;
-    def.rules = velt::parse_field_rules(value(section, "FIELDRULES"));
+    const std::string rules = value(section, "FIELDRULES");
+    def.rules = velt::parse_field_rules(rules);
+    for (const std::string& rule : split_list(rules))
+      if (rule == kKeywordsRule) def.keywords = true;
     def.search_name = value(section, "SRCHNAME").substr(0, 32);
     for (const std::string& item : split_list(value(section, "INDEX"))) {
       const int v = platform::profile_parse_int(item);

@@ -1,5 +1,7 @@
 #include "koru/indexer/stored_text.h"
 
+#include <algorithm>
+
 namespace koru::indexer {
 namespace {
 
@@ -35,14 +37,16 @@ void StoredText::paragraph() {
 
 void StoredText::sentence_end() { bytes_.push_back(kSentenceEnd); }
 
-void StoredText::keyword(std::string_view keyword) {
-  std::string kept;
+void StoredText::keyword(std::string_view keyword) { keyword_at(bytes_.size(), keyword); }
+
+void StoredText::keyword_at(std::size_t at, std::string_view keyword) {
+  std::string mark(1, kOpen);
+  mark.push_back('=');
   for (char c : keyword)
-    if (!is_control(c) && c != '>') kept.push_back(c);
-  if (kept.empty()) return;
-  bytes_.push_back(kOpen);
-  bytes_ += "=" + kept;
-  bytes_.push_back(kClose);
+    if (!is_control(c) && c != '>') mark.push_back(c);
+  if (mark.size() == 2) return;
+  mark.push_back(kClose);
+  bytes_.insert(std::min(at, bytes_.size()), mark);
 }
 
 }  // namespace koru::indexer

@@ -1,5 +1,6 @@
 #include "koru/indexer/text_builder.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "koru/indexer/build_memory.h"
@@ -55,6 +56,34 @@ void TextBuilder::add_text(int field, std::string_view bytes) {
     }
     if (tok.ends_sentence) sentence_open_ = false;
   }
+}
+
+bool TextBuilder::add_keyword(int field, std::string_view form, std::uint32_t position) {
+  if (field < 1 || !fields_.defined(field) || form.empty()) return false;
+  const std::uint16_t rules = fields_.field(field).rules;
+  if (rules & velt::kRuleNoIndex) return false;
+  std::string prefixed;
+  if (rules & velt::kRulePrefix) {  // as the query side looks it up
+    prefixed = "~" + std::string(form);
+    form = prefixed;
+  }
+  if (form.size() > kMaxWordLength) {
+    ++text_.skipped_long_keywords;
+    return false;
+  }
+  const std::uint32_t index = form_index(form);
+  if (index == kNoForm) {
+    ++text_.skipped_new_forms;
+    return false;
+  }
+  // After the words at its position: the words stay in position order. A
+  // keyword of one word is that word, already there.
+  auto at = std::upper_bound(text_.words.begin(), text_.words.end(), position,
+                             [](std::uint32_t p, const Word& w) { return p < w.position; });
+  for (auto it = at; it != text_.words.begin() && (it - 1)->position == position; --it)
+    if ((it - 1)->form == index && (it - 1)->field == static_cast<std::uint32_t>(field)) return true;
+  text_.words.insert(at, {.form = index, .field = static_cast<std::uint8_t>(field), .position = position});
+  return true;
 }
 
 std::uint32_t TextBuilder::form_index(std::string_view form) {

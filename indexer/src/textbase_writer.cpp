@@ -53,6 +53,9 @@ void report_skipped_words(const Corpus& corpus, const MessageSink& message) {
     if (text.skipped_long_words != 0)
       message(which + ": " + std::to_string(text.skipped_long_words) + " words longer than " +
               std::to_string(kMaxWordLength) + " bytes left out of the dictionary");
+    if (text.skipped_long_keywords != 0)
+      message(which + ": " + std::to_string(text.skipped_long_keywords) + " keywords longer than " +
+              std::to_string(kMaxWordLength) + " bytes not indexed whole (their words are)");
     if (text.skipped_new_forms != 0)
       message(which + ": " + std::to_string(text.skipped_new_forms) + " words left out past the " +
               std::to_string(kMaxTextForms) + " different words a text holds");

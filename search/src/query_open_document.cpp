@@ -2,6 +2,8 @@
 // and anchored by the highlighting parser, written to the caller's archive.
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "koru/markup/highlight_term.h"
 #include "koru/markup/prox_check.h"
@@ -16,6 +18,7 @@ namespace {
 constexpr std::int32_t kWildcardWord = 6;
 constexpr std::int32_t kWord = 8;
 constexpr std::int32_t kProximity = 11;
+constexpr std::int32_t kQuoted = 12;
 
 bool is_word(const VELT_CONTENTS_TERM* t) {
   return t != nullptr && (t->type == kWildcardWord || t->type == kWord);
@@ -56,6 +59,36 @@ markup::VeltHTMLParseHighlight& highlighter_for(CTextbaseConnection& connection)
   return *h;
 }
 
+// The words of a quoted keyword as the highlighter cuts text into words (the
+// keyword's blanks are bytes 160, its letters folded to lower case).
+std::vector<std::string> keyword_words(std::string_view keyword) {
+  auto word_char = [](unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || (c >= 224 && c <= 250);
+  };
+  std::vector<std::string> words(1);
+  for (char c : keyword) {
+    if (word_char(static_cast<unsigned char>(c))) words.back().push_back(c);
+    else if (!words.back().empty()) words.emplace_back();
+  }
+  if (words.back().empty()) words.pop_back();
+  return words;
+}
+
+// A quoted keyword is highlighted where its words stand in a row: each word
+// next to the word before it, so "neural networks" lights up as a phrase
+// and neither word alone.
+void add_keyword_terms(markup::VeltHTMLParseHighlight& highlighter, std::string_view keyword, std::int32_t field) {
+  const std::vector<std::string> words = keyword_words(keyword);
+  if (words.size() == 1) highlighter.AddTerm(std::make_unique<markup::HighlightTerm>(words[0], field));
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    std::vector<std::unique_ptr<markup::HighlightTerm>> pair;
+    pair.push_back(std::make_unique<markup::HighlightTerm>(words[i - 1], field));
+    pair.push_back(std::make_unique<markup::HighlightTerm>(words[i], field));
+    highlighter.AddProximity(
+        std::make_unique<markup::ProxCheck>(std::move(pair), markup::ProxHit::kUnitWord, 1, true));
+  }
+}
+
 }  // namespace
 
 void CQuery::AddHighlightTerms(markup::VeltHTMLParseHighlight& highlighter) {
@@ -76,7 +109,11 @@ void CQuery::AddHighlightTerms(markup::VeltHTMLParseHighlight& highlighter) {
 
   for (const VELT_CONTENTS_TERM* t = contents->terms; t != nullptr; t = t->next) {
     platform::trace("CQuery::AddHighlightTerms: term type %d field %u", t->type, t->field);
-    if (!is_word(t)) continue;  // quoted terms and stray operators are passed over
+    if (t->type == kQuoted) {
+      add_keyword_terms(highlighter, word_of(t), t->field);
+      continue;
+    }
+    if (!is_word(t)) continue;  // stray operators are passed over
     const VELT_CONTENTS_TERM* op = t->next;
     if (op == nullptr || op->type != kProximity) {
       highlighter.AddTerm(std::make_unique<markup::HighlightTerm>(word_of(t), t->field));

@@ -4,6 +4,7 @@
 // textbase written from them searched by the engine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -148,6 +149,88 @@ TEST_F(HtmlReaderTest, SentencesParagraphsAndStoredMarks) {
   EXPECT_NE(t.stored.find("<p>\x01p\x02" "Five <b>six</b> seven"), std::string::npos) << t.stored;
 }
 
+// A keyword list field: each item indexed whole at its first word, as a
+// quoted query looks it up, and marked in the stored text where it starts.
+TEST_F(HtmlReaderTest, KeywordListsGiveWholeEntriesAndMarks) {
+  const Text t = read(paper(
+      "<dl><dt>Keywords</dt><dd>Neural  Networks, teams;decision <b>support</b> , R&amp;D; "
+      "S&eacute;curit&eacute; sociale, C++, ---, resource-based view.</dd><dd>lone keyword</dd></dl>"
+      "<p>neural networks in the body, no keyword</p>"));
+  std::map<std::string, std::uint32_t> entries;  // keyword -> position
+  std::map<std::uint32_t, std::string> first_word;
+  for (const Word& w : t.words) {
+    const std::string form(t.form(w));
+    if (form.find('\xA0') != std::string::npos || form == "c++" || form == "r&d") {
+      EXPECT_EQ(w.field, kKeywords) << form;
+      EXPECT_FALSE(entries.count(form)) << form << " once";
+      entries[form] = w.position;
+    } else if (!first_word.count(w.position)) {
+      first_word[w.position] = form;
+    }
+  }
+  const std::map<std::string, std::string> expected = {
+      {"neural\xA0networks", "neural"}, {"decision\xA0support", "decision"}, {"r&d", "r"},
+      {"s\xE9" "curit\xE9\xA0sociale", "s\xE9" "curit\xE9"}, {"c++", "c"},
+      {"resource-based\xA0view", "resource"}, {"lone\xA0keyword", "lone"}};
+  for (const auto& [form, word] : expected) {
+    ASSERT_TRUE(entries.count(form)) << form;
+    EXPECT_EQ(first_word[entries[form]], word) << form << " stands where its first word does";
+  }
+  EXPECT_EQ(entries.size(), expected.size()) << "punctuation only is no keyword";
+  for (std::size_t i = 1; i < t.words.size(); ++i) EXPECT_LE(t.words[i - 1].position, t.words[i].position);
+
+  // Each mark right before its keyword's first byte; none in the body.
+  for (const char* marked : {"\x01=neural\xA0networks\x02Neural  Networks", "teams;\x01=decision\xA0support\x02" "decision <b>",
+                             "\x01=r&d\x02R&amp;D", "\x01=c++\x02" "C++", "\x01=resource-based\xA0view\x02resource",
+                             "\x01=lone\xA0keyword\x02lone"})
+    EXPECT_NE(t.stored.find(marked), std::string::npos) << marked << " in " << t.stored;
+  EXPECT_NE(t.stored.find("\x01=teams\x02teams"), std::string::npos) << "a one-word keyword is marked too";
+  EXPECT_EQ(t.stored.find("\x01=", t.stored.find("<p>")), std::string::npos);
+  EXPECT_EQ(std::count(t.stored.begin(), t.stored.end(), '\x01') - std::count(t.stored.begin(), t.stored.end(), '\x02'), 0);
+}
+
+// Keyword entries and marks are all that the KEYWORDS rule adds: without
+// it, a paper reads into the same text less those.
+TEST_F(HtmlReaderTest, KeywordRuleAddsOnlyEntriesAndMarks) {
+  FieldSet plain = fields_;
+  FieldDef def = plain.field(kKeywords);
+  ASSERT_TRUE(def.keywords) << "the sample's keyword field has the rule";
+  def.keywords = false;
+  plain.define(kKeywords, def);
+  HtmlDocumentReader plain_reader(plain, defs_, 0, kSample + "special-tags.ini");
+  const std::string papers = std::string(KORU_SOURCE_DIR) + "/samples/proceedings/papers/";
+  for (const char* name : {"p001.html", "p018.html", "p040.html"}) {
+    const std::string doc = testing::read_file(papers + name);
+    const Text with = read(doc);
+    const std::optional<Text> without = plain_reader.read(doc, "doc.html");
+    ASSERT_TRUE(without);
+    std::string unmarked;
+    for (std::size_t i = 0; i < with.stored.size(); ++i) {
+      if (with.stored.compare(i, 2, "\x01=") == 0) i = with.stored.find('\x02', i);
+      else unmarked.push_back(with.stored[i]);
+    }
+    EXPECT_EQ(unmarked, without->stored) << name;
+    EXPECT_EQ(without->stored.find("\x01="), std::string::npos) << name;
+    std::vector<std::string> words_with, words_without;
+    std::size_t entries = 0;
+    for (const Word& w : with.words) {
+      const std::string form(with.form(w));
+      if (form.find('\xA0') != std::string::npos) ++entries;
+      else words_with.push_back(form + "@" + std::to_string(w.position) + "/" + std::to_string(w.field));
+    }
+    for (const Word& w : without->words)
+      words_without.push_back(std::string(without->form(w)) + "@" + std::to_string(w.position) + "/" + std::to_string(w.field));
+    EXPECT_GT(entries, 0u) << name;
+    const auto differ = std::mismatch(words_with.begin(), words_with.end(), words_without.begin(), words_without.end());
+    EXPECT_TRUE(differ.first == words_with.end() && differ.second == words_without.end())
+        << name << ": " << (differ.first != words_with.end() ? *differ.first : "end") << " against "
+        << (differ.second != words_without.end() ? *differ.second : "end");
+    EXPECT_EQ(with.position_count, without->position_count);
+    EXPECT_EQ(with.sentences.size(), without->sentences.size());
+    EXPECT_EQ(with.paragraphs.size(), without->paragraphs.size());
+  }
+}
+
 TEST_F(HtmlReaderTest, EncodingsAndReferencesGiveTheSameCodePageWords) {
   const std::string cafe = "caf\xE9";
   const struct {
@@ -266,6 +349,7 @@ TEST_F(HtmlReaderTest, SampleProceedingsAreSearchable) {
   std::map<std::string, std::set<std::int32_t>> category;
   std::int32_t p018_page = 0;
   std::set<std::int32_t> levesque;  // papers with an author of that name
+  std::map<std::string, std::set<std::int32_t>> keywords;  // keyword -> papers listing it
   const std::string papers = std::string(KORU_SOURCE_DIR) + "/samples/proceedings/papers/";
   for (int n = 1; n <= 48; ++n) {
     char name[16];
@@ -278,6 +362,12 @@ TEST_F(HtmlReaderTest, SampleProceedingsAreSearchable) {
     const std::string names = html.substr(authors, html.find("</b>", authors) - authors);
     for (const char* form : {"L\xC3\xA9vesque", "L\xE9vesque", "L&eacute;vesque"})
       if (names.find(form) != std::string::npos) levesque.insert(n);
+    const std::size_t dd = html.find("<dd>") + 4;
+    std::string list = html.substr(dd, html.find("</dd>", dd) - dd) + ",";
+    for (std::size_t from = 0, comma; (comma = list.find(',', from)) != std::string::npos; from = comma + 1) {
+      const std::size_t b = list.find_first_not_of(' ', from);
+      keywords[list.substr(b, comma - b)].insert(n);
+    }
     std::string why;
     std::optional<Text> t = reader_->read_file(papers + name, &why);
     ASSERT_TRUE(t) << why;
@@ -302,6 +392,38 @@ TEST_F(HtmlReaderTest, SampleProceedingsAreSearchable) {
   EXPECT_EQ(search("l\xC3\xA9vesque", kAuthors), levesque);
   EXPECT_TRUE(search("caf\xC3\xA9", kTitle).count(40)) << "the Windows-1252 paper";
   EXPECT_TRUE(search(std::to_string(p018_page), kPage).count(18));
+
+  // Every keyword of several words, quoted, finds exactly the papers that
+  // list it; a keyword of one word is that word's entry, found wherever the
+  // word is.
+  ASSERT_EQ(keywords["neural networks"].size(), 3u) << "p008, p009 and p010 list it";
+  for (const auto& [keyword, texts] : keywords) {
+    if (keyword.find(' ') != std::string::npos) {
+      EXPECT_EQ(search("\"" + keyword + "\"", 0), texts) << keyword;
+      EXPECT_EQ(search("\"" + keyword + "\"", kKeywords), texts) << keyword;
+    } else {
+      const std::set<std::int32_t> found = search("\"" + keyword + "\"", kKeywords);
+      EXPECT_TRUE(std::includes(found.begin(), found.end(), texts.begin(), texts.end())) << keyword;
+    }
+  }
+  EXPECT_TRUE(search("\"networks neural\"", 0).empty());
+  EXPECT_TRUE(search("\"neural networks\"", kAbstract).empty());
+
+  // The engine marks the keyword's words where its mark stands.
+  const VELT_RESULTLIST list = VELT_search(1, "\"neural networks\"", 0);
+  ASSERT_GT(VELT_countresults(list), 0);
+  VELT_TEXT text = VELT_text_load(1, VELT_gettextno(list, 0), list);
+  ASSERT_NE(text, nullptr);
+  const std::string page = VELT_text_getrawtext(text, 0);
+  VELT_CONTEXT context = VELT_text_getcontext(text, 0);
+  ASSERT_NE(context, nullptr);
+  std::uint16_t start = 0, end = 0;
+  ASSERT_EQ(VELT_context_next_highlight(context, 0, &start, &end), 1);
+  // (up to the next blank: the separator after it comes along)
+  EXPECT_EQ(page.substr(start, end - start), "neural networks,");
+  VELT_context_free(context);
+  VELT_text_discard(text);
+  VELT_resultlist_destroy(list);
   velt::engine_uninit(velt::kTextbaseHandle);
   ::unsetenv("KORU98");
 }

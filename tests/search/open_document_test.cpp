@@ -72,6 +72,9 @@ class OpenDocumentTest : public ::testing::TestWithParam<int> {
       b.set_stored(html);
       corpus.texts.push_back(b.finish());
     }
+    // A keyword entry, as a keyword list field gives one, for the quoted search.
+    indexer::Text& first = corpus.texts.front();
+    first.add_word("second\xA0" "cat", first.position_count - 1);
     indexer::TextbaseFilesOptions options;
     options.index_dynamic = dynamic;
     auto writers = indexer::complete_textbase_writers(options);
@@ -117,12 +120,19 @@ TEST_P(OpenDocumentTest, ProximityMarksOnlyThePairedWords) {
   EXPECT_EQ(copy.find("second <b"), std::string::npos);
 }
 
-TEST_P(OpenDocumentTest, QuotedTermsAreNotHandedOn) {
+TEST_P(OpenDocumentTest, QuotedKeywordMarksItsWordsInARow) {
   CQuery q(connection_);
-  const std::string copy = open(q, "\"cat\"", 1);
+  std::string copy = open(q, "\"second cat\"", 0);
+  ASSERT_EQ(q.GetCount(), 1);
+  EXPECT_EQ(q.GetHighlightCount(), 1) << "second and the cat after it, one run; not the first cat";
+  EXPECT_EQ(anchors_in(copy), 1);
+  EXPECT_NE(copy.find("<b class=\"hit\">second cat</b>"), std::string::npos) << copy;
+  EXPECT_EQ(copy.find("The <b"), std::string::npos);
+
+  copy = open(q, "\"cat\"", 1);  // one word: marked wherever it stands
   ASSERT_EQ(q.GetCount(), 2);
-  EXPECT_EQ(q.GetHighlightCount(), 0);
-  EXPECT_EQ(anchors_in(copy), 0);
+  EXPECT_EQ(q.GetHighlightCount(), 1);
+  EXPECT_EQ(anchors_in(copy), 1);
 }
 
 TEST_P(OpenDocumentTest, MinusOneReopensTheStoredPosition) {

@@ -108,6 +108,7 @@ struct Text {
   std::uint32_t position_count = 0;   // positions used, counting skipped words
   std::uint32_t skipped_long_words = 0;  // longer than the dictionary holds
   std::uint32_t skipped_new_forms = 0;   // new forms past kMaxTextForms
+  std::uint32_t skipped_long_keywords = 0;  // keywords longer than the dictionary holds
 
   std::string_view form(const Word& w) const { return forms[w.form]; }
   // Appends a word with a form of its own (for texts made by hand).

@@ -21,6 +21,10 @@ struct FieldDef {
   std::string name;
   std::string search_name;
   FieldMask also_index;  // INDEX: further fields its words are indexed under
+  // The KEYWORDS rule (the indexer's own: the engine passes over it): the
+  // field's text is a list of keywords, each also indexed whole as one
+  // dictionary entry (KeywordList).
+  bool keywords = false;
 };
 
 class FieldSet {

@@ -61,7 +61,18 @@ std::optional<IndexDefinition> load_index_definition(const std::filesystem::path
 
 // The fields of a textbase-definition file ([FIELD1] .. [FIELD127]) as the
 // engine reads them: rules, search name, INDEX list and special role, plus
-// the NAME. nullopt with ERROR for an unknown role or a role given twice.
+// the NAME, and the indexer's own rule KEYWORDS:
+//
+//   [FIELD5]
+//   NAME=Keywords
+//   FIELDRULES=PROXIMITY,WILDCARD,KEYWORDS
+//
+// The text of such a field is a list of keywords separated by commas or
+// semicolons ("neural networks, decision support"). Its words are indexed as
+// in any field, and each keyword also whole, as one dictionary entry with
+// byte 160 for each run of blanks, which a quoted query term ("neural
+// networks") looks up; the stored text marks where each keyword stands.
+// nullopt with ERROR for an unknown role or a role given twice.
 std::optional<FieldSet> load_field_set(const std::filesystem::path& path, std::string& error);
 
 }  // namespace koru::indexer

@@ -25,6 +25,10 @@ class StoredText {
   void paragraph();
   void sentence_end();
   void keyword(std::string_view keyword);
+  // A keyword mark put in at byte AT of what is stored so far, once the
+  // keyword that starts there is known whole.
+  void keyword_at(std::size_t at, std::string_view keyword);
+  std::size_t size() const { return bytes_.size(); }
 
   const std::string& bytes() const { return bytes_; }
   std::string take() { return std::move(bytes_); }

@@ -25,6 +25,14 @@ class TextBuilder {
   void end_sentence();
   void end_paragraph();
 
+  // The position the next word of add_text takes.
+  std::uint32_t next_position() const { return text_.position_count; }
+  // A keyword of FIELD (its keyword_form) indexed whole at POSITION, where
+  // its first word stands, beside the words add_text gave it. Nothing for a
+  // NOINDEX or undefined field; too long a form is counted as skipped.
+  // Whether it was indexed.
+  bool add_keyword(int field, std::string_view form, std::uint32_t position);
+
   void set_source(std::string source) { text_.source = std::move(source); }
   void set_title(std::string title) { text_.title = std::move(title); }
   void set_entry(std::string entry) { text_.entry = std::move(entry); }
