@@ -18,6 +18,7 @@
 #include "json_out.h"
 #include "koru/config/file_ini.h"
 #include "koru/config/velt_ini_exception.h"
+#include "koru/indexer/capacity.h"
 #include "koru/indexer/document_reading.h"
 #include "koru/indexer/index_definition.h"
 #include "koru/indexer/text_file_writer.h"
@@ -225,22 +226,34 @@ int cmd_index(int argc, char** argv) {
 
   Progress progress(!o.quiet && !o.json);
   MessageSink notes = [&](std::string_view text) { progress.say(std::string(text)); };
+  if (const std::string plan = capacity_plan(docs.size()); !plan.empty()) notes(plan);
   Corpus corpus;
   corpus.name = def->name;
   corpus.fields = *fields;
   std::vector<Skipped> skipped;
   std::uintmax_t bytes = 0;
-  corpus.texts.reserve(std::min<std::size_t>(docs.size(), kMaxTextNumber));
-  std::size_t full_at = docs.size();  // the first document beyond the last text number
+  corpus.texts.reserve(std::min<std::size_t>(docs.size(), kMaxTexts));
+  CapacityCheck capacity;
+  std::string full;                   // why no more texts fit
+  std::size_t full_at = docs.size();  // the first document that did not fit
   read_documents(*def, *fields, docs, o.jobs, [&](std::size_t i, DocumentOutcome&& read) {
     const std::string path = docs[i].path.string();
     progress.show(i + 1, docs.size(), docs[i].path);
-    for (const std::string& note : read.notes) notes(note);
     if (!read.text) {
+      for (const std::string& note : read.notes) notes(note);
       skipped.push_back({path, read.why.substr(std::min(read.why.size(), path.size() + 2))});
       return true;
     }
-    if (corpus.text_count() >= kMaxTextNumber) {
+    std::string why;
+    const CapacityCheck::Verdict fits = capacity.admit(*read.text, read.notes, why);
+    for (const std::string& note : read.notes) notes(note);
+    if (fits == CapacityCheck::Verdict::kSkip) {
+      skipped.push_back({path, why});
+      return true;
+    }
+    if (fits == CapacityCheck::Verdict::kFull) {
+      notes(why + ": the last " + std::to_string(docs.size() - i) + " documents, from " + path + " on, are not indexed");
+      full = why;
       full_at = i;
       return false;
     }
@@ -250,7 +263,7 @@ int cmd_index(int argc, char** argv) {
     return true;
   });
   for (std::size_t i = full_at; i < docs.size(); ++i)
-    skipped.push_back({docs[i].path.string(), "the textbase holds no more texts"});
+    skipped.push_back({docs[i].path.string(), full});
   progress.clear();
   if (corpus.texts.empty()) {
     print_summary(o, corpus, skipped, bytes, 0, 0, out);
