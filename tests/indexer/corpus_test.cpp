@@ -134,3 +134,35 @@ TEST(TextBuilder, BinaryAndEmptyInputGiveSaneTexts) {
 
 }  // namespace
 }  // namespace koru::indexer
+
+namespace koru::indexer {
+namespace {
+
+// A keyword joins the words at its first word's position, under the query
+// side's rules for its field.
+TEST(TextBuilderKeywords, EntriesFollowTheFieldsRules) {
+  FieldSet fields;
+  fields.define(1, FieldDef{true, 0, "Plain", "", {}});
+  fields.define(2, FieldDef{true, velt::kRulePrefix, "Prefixed", "", {}});
+  fields.define(3, FieldDef{true, velt::kRuleNoIndex, "Unindexed", "", {}});
+  TextBuilder b(fields);
+  b.add_text(0, "before");
+  const std::uint32_t at = b.next_position();
+  b.add_text(1, "neural networks, teams");
+  EXPECT_TRUE(b.add_keyword(1, "neural\xA0networks", at));
+  EXPECT_TRUE(b.add_keyword(1, "teams", at + 2)) << "a one-word keyword is its word";
+  EXPECT_TRUE(b.add_keyword(2, "deep\xA0learning", at));
+  EXPECT_FALSE(b.add_keyword(3, "never\xA0seen", at));
+  EXPECT_FALSE(b.add_keyword(9, "undefined\xA0" "field", at));
+  EXPECT_FALSE(b.add_keyword(1, std::string(51, 'k'), at));
+  const Text t = b.finish();
+  std::vector<std::string> words;
+  for (const Word& w : t.words)
+    words.push_back(std::string(t.form(w)) + "@" + std::to_string(w.position) + "/" + std::to_string(w.field));
+  EXPECT_EQ(words, (std::vector<std::string>{"before@0/0", "neural@1/1", "neural\xA0networks@1/1",
+                                             "~deep\xA0learning@1/2", "networks@2/1", "teams@3/1"}));
+  EXPECT_EQ(t.skipped_long_keywords, 1u);
+}
+
+}  // namespace
+}  // namespace koru::indexer
