@@ -16,6 +16,7 @@ enum CommandId : int {
   ID_APP_ABOUT = 57664,
   ID_APP_EXIT = 57665,
   ID_EDIT_COPY = 57634,
+  ID_EDIT_FIND = 57636,
   ID_EDIT_CUT = 57635,
   ID_EDIT_PASTE = 57637,
   ID_EDIT_UNDO = 57643,
@@ -35,6 +36,11 @@ enum CommandId : int {
   ID_TABLE_OF_CONTENTS = 32796,
   ID_HELP_REVIEWERS = 32797,
   ID_HELP_CREDITS = 32798,
+
+  // The reader's own commands beyond the resource table.
+  ID_ZOOM_IN = 32800,
+  ID_ZOOM_OUT = 32801,
+  ID_ZOOM_RESET = 32802,
 };
 
 // Child-window identifiers of the views: the active view always carries the

@@ -1,11 +1,11 @@
 #include "first_view.h"
 
-#include <QDesktopServices>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include "command_ids.h"
 #include "hot_links.h"
+#include "link_opener.h"
 #include "koru/platform/fs.h"
 #include "main_frame.h"
 
@@ -49,7 +49,7 @@ void CFirstView::mousePressEvent(QMouseEvent* event) {
   if (area.command != 0)
     GetFrame()->PostCommand(area.command);
   else
-    QDesktopServices::openUrl(area.url);
+    OpenExternalLink(area.url);
 }
 
 void CFirstView::mouseMoveEvent(QMouseEvent* event) {

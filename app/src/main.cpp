@@ -3,8 +3,9 @@
 //   koru98 [--settings FILE] [--screenshot-dir DIR [--screenshot-query WORD]]
 //
 // --settings names the settings file (else KORU98_SETTINGS, then the usual
-// places). --screenshot-dir walks through the four views, saves a PNG of
-// each into DIR and ends; messages then go to standard error.
+// places). --screenshot-dir walks through the four views and a faulty
+// query's message, saves a PNG of each into DIR and ends; other messages
+// then go to standard error, and the window's remembered size is not used.
 #include <QApplication>
 #include <QMessageBox>
 #include <cstring>
@@ -80,6 +81,8 @@ int main(int argc, char** argv) {
   }
 
   koru::app::CPELO98App theApp;
+  // Pictures are taken of a window of the usual size, whatever the user left.
+  theApp.SetRemembersWindow(!touring);
   if (!theApp.InitInstance()) return 1;
 
   koru::app::WarmUpWebEngine(theApp.GetMainFrame());

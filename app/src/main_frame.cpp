@@ -5,7 +5,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFileDialog>
-#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -13,8 +13,8 @@
 #include <QMimeData>
 #include <QPageSetupDialog>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QToolBar>
 #include <new>
 
@@ -25,7 +25,9 @@
 #include "pelo98_app.h"
 #include "pelo98_doc.h"
 #include "pelo98_view.h"
+#include "reader_messages.h"
 #include "results_view.h"
+#include "zoom_steps.h"
 
 namespace koru::app {
 namespace {
@@ -54,25 +56,37 @@ const std::vector<CommandSpec>& command_table() {
       {ID_SEARCH, "&Search\tEnter", "Search", nullptr,
        {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}},
       {ID_RESET, "&Reset", "Reset", nullptr, {}},
-      {ID_NEXT_DOCUMENT, "&Next Document", "Next Document", "next_document", {}},
-      {ID_PREVIOUS_DOCUMENT, "&Previous Document", "Previous Document", "previous_document", {}},
-      {ID_NEXT_HIGHLIGHT, "N&ext Highlight", "Next Highlight", "next_highlight", {}},
-      {ID_PREVIOUS_HIGHLIGHT, "P&revious Highlight", "Previous Highlight", "previous_highlight", {}},
+      {ID_EDIT_FIND, "&Find in Page...\tCtrl+F", "Find text in the page shown", nullptr,
+       {QKeySequence(Qt::CTRL | Qt::Key_F)}},
+      {ID_NEXT_DOCUMENT, "&Next Document\tAlt+Right", "Next Document", "next_document",
+       {QKeySequence(Qt::ALT | Qt::Key_Right)}},
+      {ID_PREVIOUS_DOCUMENT, "&Previous Document\tAlt+Left", "Previous Document", "previous_document",
+       {QKeySequence(Qt::ALT | Qt::Key_Left)}},
+      {ID_NEXT_HIGHLIGHT, "N&ext Highlight\tF3", "Next Highlight", "next_highlight", {QKeySequence(Qt::Key_F3)}},
+      {ID_PREVIOUS_HIGHLIGHT, "P&revious Highlight\tShift+F3", "Previous Highlight", "previous_highlight",
+       {QKeySequence(Qt::SHIFT | Qt::Key_F3)}},
       {ID_SEARCH_SCREEN, "&Search Screen", "Search Screen", "search_screen", {}},
       {ID_RESULT_LIST, "Result &List", "Result List", "result_list", {}},
       {ID_TABLE_OF_CONTENTS, "Table of &Contents", "Open the table-of-contents for KORU98",
        "table_of_contents", {}},
+      {ID_ZOOM_IN, "Zoom &In\tCtrl++", "Show the page larger", nullptr,
+       {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)}},
+      {ID_ZOOM_OUT, "Zoom &Out\tCtrl+-", "Show the page smaller", nullptr, {QKeySequence(Qt::CTRL | Qt::Key_Minus)}},
+      {ID_ZOOM_RESET, "&Actual Size\tCtrl+0", "Show the page at its own size", nullptr,
+       {QKeySequence(Qt::CTRL | Qt::Key_0)}},
       {ID_HELP_CONTENTS, "&Contents", "Contents", nullptr, {}},
       {ID_HELP_PREFACE, "&Preface", "Open the Editor's preface for KORU98", nullptr, {}},
       {ID_HELP_REVIEWERS, "&Reviewers", "Open the Reviewers page for KORU98", nullptr, {}},
       {ID_APP_ABOUT, "&About KORU98...", "Display program information, version number and copyright",
        nullptr, {}},
       {ID_HELP_CREDITS, "Credits", "Shows the credits for KORU98", nullptr, {}},
+      {ID_FILE_SAVE, "&Save Paper As...\tCtrl+S", "Save the highlighted paper as a web page or a PDF file",
+       nullptr, {QKeySequence(Qt::CTRL | Qt::Key_S)}},
+      // No document of their own to make or open: kept as commands, without
+      // keys, and never enabled.
+      {ID_FILE_NEW, "&New", "Create a new document", nullptr, {}},
+      {ID_FILE_OPEN, "&Open...", "Open an existing document", nullptr, {}},
       // Handled by the framework, reachable by accelerator only.
-      {ID_FILE_NEW, "&New", "Create a new document", nullptr, {QKeySequence(Qt::CTRL | Qt::Key_N)}},
-      {ID_FILE_OPEN, "&Open...", "Open an existing document", nullptr,
-       {QKeySequence(Qt::CTRL | Qt::Key_O)}},
-      {ID_FILE_SAVE, "&Save", "Save the active document", nullptr, {QKeySequence(Qt::CTRL | Qt::Key_S)}},
       {ID_NEXT_PANE, "Next Pane", "Switch to the next window pane", nullptr, {QKeySequence(Qt::Key_F6)}},
       {ID_PREV_PANE, "Previous Pane", "Switch back to the previous window pane", nullptr,
        {QKeySequence(Qt::SHIFT | Qt::Key_F6)}},
@@ -88,8 +102,10 @@ struct MenuSpec {
 
 const std::vector<MenuSpec>& menu_table() {
   static const std::vector<MenuSpec> menus = {
-      {"&File", {ID_FILE_PRINT, ID_FILE_PRINT_SETUP, 0, ID_APP_EXIT}},
-      {"&Edit", {ID_EDIT_UNDO, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, 0, ID_SEARCH, ID_RESET}},
+      {"&File", {ID_FILE_SAVE, 0, ID_FILE_PRINT, ID_FILE_PRINT_SETUP, 0, ID_APP_EXIT}},
+      {"&Edit",
+       {ID_EDIT_UNDO, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, 0, ID_EDIT_FIND, 0, ID_SEARCH, ID_RESET}},
+      {"&View", {ID_ZOOM_IN, ID_ZOOM_OUT, ID_ZOOM_RESET}},
       {"&Navigate",
        {ID_NEXT_DOCUMENT, ID_PREVIOUS_DOCUMENT, 0, ID_NEXT_HIGHLIGHT, ID_PREVIOUS_HIGHLIGHT, 0,
         ID_SEARCH_SCREEN, ID_RESULT_LIST, 0, ID_TABLE_OF_CONTENTS}},
@@ -101,6 +117,12 @@ const std::vector<MenuSpec>& menu_table() {
 constexpr int kToolBar[] = {ID_SEARCH_SCREEN,    ID_RESULT_LIST,   ID_PREVIOUS_DOCUMENT,
                             ID_PREVIOUS_HIGHLIGHT, ID_NEXT_HIGHLIGHT, ID_NEXT_DOCUMENT,
                             ID_TABLE_OF_CONTENTS};
+
+// A tool tip names the command's first key, as its menu item does.
+QString with_shortcut(const QString& prompt, const QList<QKeySequence>& keys) {
+  if (keys.isEmpty()) return prompt;
+  return QStringLiteral("%1 (%2)").arg(prompt, keys.front().toString(QKeySequence::NativeText));
+}
 
 QLineEdit* focused_edit() { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); }
 
@@ -128,6 +150,13 @@ CMainFrame::CMainFrame(CPELO98Doc* document) : m_pDocument(document) {
   CreateToolBar();
   m_pStack = new QStackedWidget(this);
   setCentralWidget(m_pStack);
+  // The status bar shows the commands' prompts, and where the pane stands.
+  m_hitIndicator = new QLabel(this);
+  m_hitIndicator->setObjectName(QStringLiteral("hitIndicator"));
+  m_documentIndicator = new QLabel(this);
+  m_documentIndicator->setObjectName(QStringLiteral("documentIndicator"));
+  statusBar()->addPermanentWidget(m_hitIndicator);
+  statusBar()->addPermanentWidget(m_documentIndicator);
 
   connect(m_pDocument, &CPELO98Doc::titleChanged, this, &CMainFrame::UpdateCaption);
   connect(qApp, &QApplication::focusChanged, this, &CMainFrame::UpdateCommandUI);
@@ -157,7 +186,7 @@ void CMainFrame::CreateActions() {
     auto* action = new QAction(QString::fromLatin1(spec.text), this);
     action->setData(spec.id);
     action->setStatusTip(QString::fromLatin1(spec.prompt));
-    action->setToolTip(QString::fromLatin1(spec.prompt));
+    action->setToolTip(with_shortcut(QString::fromLatin1(spec.prompt), spec.keys));
     action->setShortcuts(spec.keys);
     action->setShortcutContext(Qt::WindowShortcut);
     if (spec.icon != nullptr) {
@@ -249,9 +278,6 @@ bool CMainFrame::IsCommandEnabled(int id) {
     case ID_HELP_REVIEWERS:
     case ID_APP_ABOUT:
     case ID_HELP_CREDITS:
-    case ID_FILE_NEW:
-    case ID_FILE_OPEN:
-    case ID_FILE_SAVE:
       return true;
     default:
       // No handler: printing outside the views that print, the form's and
@@ -263,6 +289,19 @@ bool CMainFrame::IsCommandEnabled(int id) {
 void CMainFrame::UpdateCommandUI() {
   if (m_pStack == nullptr) return;
   for (auto& [id, action] : m_actions) action->setEnabled(IsCommandEnabled(id));
+  UpdateStatusIndicators();
+}
+
+void CMainFrame::UpdateStatusIndicators() {
+  const bool inDocument =
+      m_pBrowserView != nullptr && GetActiveView() == m_pBrowserView && m_pBrowserView->IsShown();
+  if (inDocument) {
+    const NavigationState state = m_pBrowserView->GetNavigationState();
+    m_hitIndicator->setText(state.HitText());
+    m_documentIndicator->setText(state.DocumentText());
+  }
+  m_hitIndicator->setVisible(inDocument);
+  m_documentIndicator->setVisible(inDocument);
 }
 
 void CMainFrame::OnCommand(int id) {
@@ -318,12 +357,6 @@ bool CMainFrame::OnFrameCommand(int id) {
       return true;
     case ID_FILE_PRINT_SETUP:
       OnPrintSetup();
-      return true;
-    case ID_FILE_NEW:
-      OnFileNew();
-      return true;
-    case ID_FILE_OPEN:
-      OnFileOpen();
       return true;
     case ID_FILE_SAVE:
       OnFileSave();
@@ -427,6 +460,9 @@ void CMainFrame::SwitchView(CView* newView, CView* oldView) {
   if (oldView != nullptr) m_pDocument->RemoveView(oldView);
   emit activeViewChanged(newView);
   m_pDocument->UpdateAllViews();
+  // The keyboard goes on in the view shown: its focus proxy is the field,
+  // list or page that takes the keys.
+  newView->setFocus(Qt::OtherFocusReason);
   UpdateCommandUI();
 }
 
@@ -446,31 +482,45 @@ void CMainFrame::OnPrintSetup() {
   dialog.exec();
 }
 
-void CMainFrame::OnFileNew() { m_pDocument->SetTitle(QStringLiteral("Untitled")); }
-
-void CMainFrame::OnFileOpen() {
-  const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open"));
-  // The document keeps no contents of its own: opening only names it.
-  if (!path.isEmpty()) m_pDocument->SetTitle(QFileInfo(path).fileName());
+void CMainFrame::OnFileSave() {
+  QString filter;
+  QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Paper As"),
+                                              m_pDocument->GetTitle().trimmed() + QStringLiteral(".html"),
+                                              SaveFilters(), &filter);
+  if (path.isEmpty()) return;
+  const SaveFormat format = SaveFormatOf(path, filter);
+  SavePaperAs(WithSuffix(path, format), format);
 }
 
-void CMainFrame::OnFileSave() {
-  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save As"));
-  if (path.isEmpty()) return;
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || !file.commit()) {
-    QMessageBox::warning(this, QStringLiteral("KORU98"),
-                         QStringLiteral("Access to %1 was denied.").arg(path));
+void CMainFrame::SavePaperAs(const QString& path, SaveFormat format) {
+  if (format == SaveFormat::kPdf) {
+    if (m_pBrowserView != nullptr) m_pBrowserView->SaveAsPdf(path);  // it tells the outcome
     return;
   }
-  m_pDocument->SetTitle(QFileInfo(path).fileName());
+  QString why;
+  if (!SaveHtmlCopy(QString::fromStdString(m_pDocument->GetDocumentFile()), path, why)) ShowSaveFailed(path, why);
 }
+
+void CMainFrame::SetZoom(double factor) {
+  m_dZoom = ClampZoom(factor);
+  if (m_pBrowserView != nullptr) m_pBrowserView->SetZoom(m_dZoom);
+  statusBar()->showMessage(QStringLiteral("Zoom %1%").arg(qRound(m_dZoom * 100)), 2000);
+}
+
+void CMainFrame::RestoreWindowState(const WindowState& state) {
+  if (state.geometry.isEmpty() || !restoreGeometry(state.geometry)) resize(800, 680);
+  m_dZoom = ClampZoom(state.zoom);
+  if (m_pBrowserView != nullptr) m_pBrowserView->SetZoom(m_dZoom);
+}
+
+WindowState CMainFrame::GetWindowState() const { return {saveGeometry(), m_dZoom}; }
 
 void CMainFrame::UpdateCaption(const QString& title) {
   setWindowTitle(title.isEmpty() ? QStringLiteral("KORU98") : title + QStringLiteral(" - KORU98"));
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+  if (m_bRemembersWindow) SaveWindowState(GetWindowState());
   CView* active = GetActiveView();
   CView* views[] = {m_pFirstView, m_pSearchView, m_pResultsView, m_pBrowserView};
   for (CView* view : views)

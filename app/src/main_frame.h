@@ -10,7 +10,11 @@
 #include <map>
 #include <memory>
 
+#include "paper_save.h"
+#include "window_settings.h"
+
 class QAction;
+class QLabel;
 class QPrinter;
 class QStackedWidget;
 class QToolBar;
@@ -58,6 +62,22 @@ class CMainFrame : public QMainWindow {
   void ShowPage(const QString& name);
   void SwitchView(CView* newView, CView* oldView);
 
+  // The document pane's zoom factor, kept for the next run.
+  double GetZoom() const { return m_dZoom; }
+  void SetZoom(double factor);
+  // Size, position and zoom as the window was left last time; when set to
+  // remember, the window keeps them for the next run when it closes.
+  void RestoreWindowState(const WindowState& state);
+  WindowState GetWindowState() const;
+  void SetRemembersWindow(bool remembers) { m_bRemembersWindow = remembers; }
+  // Saves the highlighted paper the pane shows to PATH, as HTML or PDF.
+  void SavePaperAs(const QString& path, SaveFormat format);
+
+  // The status bar's "Hit n of m" and "Document p of N" (hidden outside a
+  // shown document).
+  QLabel* GetHitIndicator() const { return m_hitIndicator; }
+  QLabel* GetDocumentIndicator() const { return m_documentIndicator; }
+
   // The printer of Print and Print Setup, made on first use.
   QPrinter& GetPrinter();
   static constexpr int kPrintResolution = 300;  // dots per inch
@@ -79,9 +99,8 @@ class CMainFrame : public QMainWindow {
   void AttachView(CView* view);
   bool OnFrameCommand(int id);
   void OnEditCommand(int id);
-  void OnFileNew();
-  void OnFileOpen();
   void OnFileSave();
+  void UpdateStatusIndicators();
   void OnPrintSetup();
   void UpdateCaption(const QString& title);
 
@@ -95,6 +114,10 @@ class CMainFrame : public QMainWindow {
   bool m_bPage = false;
   bool m_bSwitched = false;
   bool m_bReady = true;
+  bool m_bRemembersWindow = false;
+  double m_dZoom = 1.0;
+  QLabel* m_hitIndicator = nullptr;
+  QLabel* m_documentIndicator = nullptr;
   std::map<int, QAction*> m_actions;
   std::unique_ptr<QPrinter> m_printer;
 };

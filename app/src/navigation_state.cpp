@@ -20,4 +20,13 @@ bool NavigationState::IsEnabled(int id) const {
   }
 }
 
+QString NavigationState::HitText() const {
+  const int shown = highlightCount > 0 ? currentHighlight : 0;
+  return QStringLiteral("Hit %1 of %2").arg(shown).arg(highlightCount > 0 ? highlightCount : 0);
+}
+
+QString NavigationState::DocumentText() const {
+  return QStringLiteral("Document %1 of %2").arg(currentPosition + 1).arg(resultCount);
+}
+
 }  // namespace koru::app

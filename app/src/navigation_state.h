@@ -3,6 +3,8 @@
 // loading, documents only within the result list.
 #pragma once
 
+#include <QString>
+
 namespace koru::app {
 
 struct NavigationState {
@@ -15,6 +17,11 @@ struct NavigationState {
 
   // The rule of the four navigation commands; false for any other id.
   bool IsEnabled(int id) const;
+
+  // The status bar's lines: "Hit n of m" (hit 0 when there are none) and
+  // "Document p of N" (p 1-based).
+  QString HitText() const;
+  QString DocumentText() const;
 };
 
 }  // namespace koru::app

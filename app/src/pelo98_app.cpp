@@ -6,6 +6,7 @@
 #include "koru/platform/message.h"
 #include "main_frame.h"
 #include "pelo98_doc.h"
+#include "window_settings.h"
 
 namespace koru::app {
 namespace {
@@ -28,6 +29,10 @@ bool CPELO98App::InitInstance() {
   }
   m_pDocument = std::make_unique<CPELO98Doc>(m_connection);
   m_pFrame = std::make_unique<CMainFrame>(m_pDocument.get());
+  if (m_bRemembersWindow) {
+    m_pFrame->RestoreWindowState(LoadWindowState());
+    m_pFrame->SetRemembersWindow(true);
+  }
   m_pFrame->show();
   return true;
 }

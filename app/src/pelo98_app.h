@@ -24,6 +24,9 @@ class CPELO98App {
   bool InitInstance();
 
   CMainFrame* GetMainFrame() const { return m_pFrame.get(); }
+  // The program starts its window as it was left and keeps it at the end;
+  // tests and scripted runs leave the user's window settings alone.
+  void SetRemembersWindow(bool remembers) { m_bRemembersWindow = remembers; }
   CPELO98Doc* GetDocument() const { return m_pDocument.get(); }
 
   // One wait cursor for the whole program: a later end undoes any number of
@@ -36,6 +39,7 @@ class CPELO98App {
   search::CTextbaseConnection& m_connection;
   std::unique_ptr<CPELO98Doc> m_pDocument;
   std::unique_ptr<CMainFrame> m_pFrame;
+  bool m_bRemembersWindow = false;
 };
 
 }  // namespace koru::app

@@ -45,7 +45,7 @@ QString file_error_text(const QString& path, int error) {
 }  // namespace
 
 CPELO98Doc::CPELO98Doc(search::CTextbaseConnection& connection, QObject* parent)
-    : QObject(parent), m_query(connection) {
+    : QObject(parent), m_connection(connection), m_query(connection) {
   m_strDocumentFile = native_document_file(platform::registry_value("documentfile").value_or(""));
   const std::string url = platform::registry_value("documentURL").value_or("");
   // Without settings the copy goes to the private per-user folder rather than

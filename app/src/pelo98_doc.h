@@ -7,10 +7,13 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "koru/search/query.h"
+#include "reader_messages.h"
 
 namespace koru::app {
 
@@ -24,6 +27,7 @@ class CPELO98Doc : public QObject {
                       QObject* parent = nullptr);
 
   search::CQuery& GetQuery() { return m_query; }
+  search::CTextbaseConnection& GetConnection() { return m_connection; }
 
   // Native path of the highlighted copy, and the address the pane shows.
   const std::string& GetDocumentFile() const { return m_strDocumentFile; }
@@ -52,10 +56,26 @@ class CPELO98Doc : public QObject {
   // file cannot be written.
   bool WriteDocument(int position);
 
+  // Writes the highlighted copy of the paper at POSITION, as WriteDocument
+  // does, after making sure the paper can be read; afterwards the copy must
+  // hold something. Every outcome but kOpened has been told to the user.
+  enum class OpenOutcome { kOpened, kPaperProblem, kCopyNotWritten };
+  OpenOutcome OpenPaper(int position);
+  // Why the paper at POSITION cannot be opened, or nothing when it can as
+  // far as can be told before parsing it; FILE gets the paper's file.
+  std::optional<PaperProblem> CheckPaper(int position, QString& file);
+
+  // A new search replaces the result list: its serial number changes and no
+  // paper of it has been opened yet.
+  void BeginSearch();
+  int GetSearchSerial() const { return m_nSearchSerial; }
+  bool IsOpened(int position) const;
+
  signals:
   void titleChanged(const QString& title);
 
  private:
+  search::CTextbaseConnection& m_connection;
   search::CQuery m_query;
   std::string m_strDocumentFile;
   QUrl m_urlDocument;
@@ -64,6 +84,8 @@ class CPELO98Doc : public QObject {
   QString m_strPageName;
   QString m_strTitle;
   std::vector<CView*> m_views;
+  int m_nSearchSerial = 0;
+  std::set<int> m_opened;  // positions opened in the current search
 };
 
 }  // namespace koru::app

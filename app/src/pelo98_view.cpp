@@ -1,20 +1,23 @@
 #include "pelo98_view.h"
 
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <algorithm>
 
 #include "command_ids.h"
 #include "hot_links.h"
 #include "koru/platform/codepage.h"
+#include "koru/search/engine_diagnostics.h"
 #include "koru/platform/fs.h"
 #include "koru/platform/message.h"
 #include "main_frame.h"
 #include "pelo98_doc.h"
+#include "link_opener.h"
 #include "picture_button.h"
+#include "reader_messages.h"
 
 namespace koru::app {
 namespace {
@@ -26,6 +29,9 @@ constexpr PictureRect kEditRects[CPELO98View::kEditCount] = {
     {164, 259, 439, 282}, {164, 293, 439, 316}, {164, 127, 439, 150},
 };
 constexpr PictureRect kCategoryRect = {164, 326, 439, 410};
+// The labels beside the edits in Search.bmp.
+const char* const kEditLabels[CPELO98View::kEditCount] = {"Full text",   "Title",    "Authors",
+                                                          "Affiliation", "Keywords", "Abstract"};
 
 struct ButtonSpec {
   int command;
@@ -53,6 +59,7 @@ CPELO98View::CPELO98View(CMainFrame* frame, CPELO98Doc* document, int id) : CVie
   for (int i = 0; i < kEditCount; ++i) {
     auto* edit = new QLineEdit(this);
     edit->setObjectName(QStringLiteral("edit%1").arg(kFirstEditId + i, 0, 16));
+    edit->setAccessibleName(FieldLabel(i));
     connect(edit, &QLineEdit::textChanged, this, &CView::commandStateChanged);
     connect(edit, &QLineEdit::selectionChanged, this, &CView::commandStateChanged);
     m_edits[static_cast<std::size_t>(i)] = edit;
@@ -69,6 +76,12 @@ CPELO98View::CPELO98View(CMainFrame* frame, CPELO98Doc* document, int id) : CVie
     connect(button, &QAbstractButton::clicked, this, [this, command] { GetFrame()->OnCommand(command); });
     m_buttons[static_cast<std::size_t>(i)] = button;
   }
+  // The first field in the tab order takes the keys when the form is shown.
+  setFocusProxy(m_edits[0]);
+}
+
+QString CPELO98View::FieldLabel(int index) {
+  return index >= 0 && index < kEditCount ? QString::fromLatin1(kEditLabels[index]) : QString();
 }
 
 const std::vector<HotArea>& CPELO98View::HotAreas() {
@@ -92,6 +105,9 @@ std::string CPELO98View::RequestKey(int editId) {
 }
 
 void CPELO98View::OnInitialUpdate() { GetDocument()->SetTitle(QStringLiteral("Search Form ")); }
+
+// Shown again: the caption names the form once more.
+void CPELO98View::OnUpdate() { GetDocument()->SetTitle(QStringLiteral("Search Form ")); }
 
 std::optional<bool> CPELO98View::OnUpdateCommand(int id) const {
   switch (id) {
@@ -145,10 +161,33 @@ void CPELO98View::OnSearch() {
     tell("Search is empty");
     return;
   }
+  // A query the engine cannot read is told as such, with the form left as
+  // typed and the cursor where the fault begins; nothing is searched, and the
+  // last result list stays.
+  for (int i = 0; i < kEditCount; ++i) {
+    const auto key = map.find(RequestKey(kFirstEditId + i));
+    if (key == map.end()) continue;
+    const search::QuerySyntax syntax = search::check_query_syntax(key->second, static_cast<std::uint8_t>(std::stoi(key->first)));
+    if (syntax.ok()) continue;
+    QLineEdit* edit = m_edits[static_cast<std::size_t>(i)];
+    ShowQuerySyntaxError(FieldLabel(i), edit->text(), syntax.code, syntax.meaning);
+    edit->setFocus(Qt::OtherFocusReason);
+    const auto length = static_cast<std::size_t>(edit->text().size());
+    edit->setCursorPosition(static_cast<int>(std::min(syntax.position, length)));
+    return;
+  }
   map["qtype"] = "001";
-  search::CQuery& query = GetDocument()->GetQuery();
+  CPELO98Doc* doc = GetDocument();
+  search::CQuery& query = doc->GetQuery();
+  doc->BeginSearch();
+  const search::EngineDamageWatch damage;
   query.Request(map);
-  if (query.IsEmpty() == 1)
+  const bool empty = query.IsEmpty() == 1;
+  if (const std::optional<search::EngineDamage> found = damage.Damage()) {
+    ShowEngineDamage(found->code, found->file);
+    if (empty) return;
+  }
+  if (empty)
     tell("No results were found.");
   else
     GetFrame()->ShowResults();
@@ -197,7 +236,7 @@ void CPELO98View::mousePressEvent(QMouseEvent* event) {
     CView::mousePressEvent(event);
     return;
   }
-  QDesktopServices::openUrl(HotAreas()[static_cast<std::size_t>(hit)].url);
+  OpenExternalLink(HotAreas()[static_cast<std::size_t>(hit)].url);
 }
 
 void CPELO98View::mouseMoveEvent(QMouseEvent* event) {

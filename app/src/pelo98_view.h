@@ -31,6 +31,7 @@ class CPELO98View : public CView {
   bool OnCommand(int id) override;
   std::optional<bool> OnUpdateCommand(int id) const override;
   void OnInitialUpdate() override;
+  void OnUpdate() override;
 
   // The request of the filled-in form, texts in the textbase code page
   // ("qtype" not included).
@@ -42,6 +43,8 @@ class CPELO98View : public CView {
   // Edit 0x1234 + INDEX, and the key it is sent under ("000", "002" ... "006").
   QLineEdit* GetEdit(int index) const { return m_edits[static_cast<std::size_t>(index)]; }
   static std::string RequestKey(int editId);
+  // The label the form's picture shows beside edit 0x1234 + INDEX.
+  static QString FieldLabel(int index);
   QComboBox* GetCategory() const { return m_category; }
   CPictureButton* GetButton(int index) const { return m_buttons[static_cast<std::size_t>(index)]; }
   static const std::vector<HotArea>& HotAreas();

@@ -1,5 +1,6 @@
 #include "results_view.h"
 
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPainter>
 #include <QResizeEvent>
@@ -25,6 +26,19 @@ CResultsView::CResultsView(CMainFrame* frame, CPELO98Doc* document, int id)
   m_wndList->setSelectionMode(QAbstractItemView::SingleSelection);
   m_wndList->setGeometry(0, 0, 100, 100);
   connect(m_wndList, &QListWidget::itemDoubleClicked, this, [this] { OnOpen(); });
+  m_wndList->installEventFilter(this);
+  setFocusProxy(m_wndList);
+}
+
+bool CResultsView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_wndList && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      OnOpen();
+      return true;
+    }
+  }
+  return CView::eventFilter(watched, event);
 }
 
 void CResultsView::resizeEvent(QResizeEvent* event) {
@@ -34,16 +48,39 @@ void CResultsView::resizeEvent(QResizeEvent* event) {
 }
 
 void CResultsView::OnUpdate() {
-  m_wndList->clear();
-  std::vector<std::string> titles;
-  GetDocument()->GetQuery().GetTitles(titles);
-  for (std::size_t i = 0; i < titles.size(); ++i) {
-    const QString title = QString::fromStdString(platform::cp1252_to_utf8_display(titles[i]));
-    m_wndList->addItem(QStringLiteral("%1. %2").arg(i + 1).arg(title));
+  CPELO98Doc* doc = GetDocument();
+  // The titles of one search do not change: the list is filled once per
+  // search, and so keeps its selection and scroll position in between.
+  const int handle = static_cast<int>(doc->GetQuery().GetResultList());
+  if (m_nFilledSerial != doc->GetSearchSerial() || m_hFilledList != handle || m_wndList->count() == 0) {
+    m_nFilledSerial = doc->GetSearchSerial();
+    m_hFilledList = handle;
+    m_wndList->clear();
+    std::vector<std::string> titles;
+    doc->GetQuery().GetTitles(titles);
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+      const QString title = QString::fromStdString(platform::cp1252_to_utf8_display(titles[i]));
+      m_wndList->addItem(QStringLiteral("%1. %2").arg(i + 1).arg(title));
+    }
+    doc->SetResultCount(static_cast<int>(titles.size()));
+    // Return opens the first paper straight away.
+    if (m_wndList->count() > 0) m_wndList->setCurrentRow(0);
   }
-  GetDocument()->SetResultCount(static_cast<int>(titles.size()));
-  GetDocument()->SetTitle(QStringLiteral("Result List "));
+  MarkOpened();
+  doc->SetTitle(QStringLiteral("Result List "));
   update();
+}
+
+void CResultsView::MarkOpened() {
+  const CPELO98Doc* doc = GetDocument();
+  for (int row = 0; row < m_wndList->count(); ++row) {
+    QListWidgetItem* item = m_wndList->item(row);
+    const bool opened = doc->IsOpened(row);
+    // The colour of a visited link, and a word for those who do not see it.
+    item->setForeground(opened ? QBrush(QColor(0x55, 0x1a, 0x8b)) : QBrush());
+    item->setToolTip(opened ? QStringLiteral("Opened") : QString());
+    item->setData(kOpenedRole, opened);
+  }
 }
 
 void CResultsView::paintEvent(QPaintEvent*) {
@@ -59,8 +96,9 @@ void CResultsView::OnOpen() {
   CMainFrame* frame = GetFrame();
   frame->SetReady(false);
   CPELO98App::BeginWaitCursor();
-  if (!GetDocument()->WriteDocument(selection)) {
-    // Nothing will load, so nothing would give the frame back its commands.
+  if (GetDocument()->OpenPaper(selection) != CPELO98Doc::OpenOutcome::kOpened) {
+    // The user has been told why; nothing will load, so nothing would give
+    // the frame back its commands. The list stays for another choice.
     frame->SetReady(true);
     CPELO98App::EndWaitCursor();
     return;

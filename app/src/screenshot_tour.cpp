@@ -3,12 +3,15 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <cstdio>
 
 #include "browser_view.h"
 #include "command_ids.h"
+#include "koru/platform/message.h"
 #include "main_frame.h"
 #include "pelo98_view.h"
 #include "results_view.h"
@@ -37,13 +40,26 @@ void CScreenshotTour::Start() {
   m_timer.start();
 }
 
-bool CScreenshotTour::Save(const QString& file) {
+bool CScreenshotTour::Save(const QString& file, bool withDialogs) {
   // The web view draws through its own surface; on a window system the screen
   // holds what the user sees, elsewhere the widgets render themselves.
   QPixmap picture;
   QScreen* screen = m_pFrame->screen();
-  if (screen != nullptr && QGuiApplication::platformName() == QLatin1String("xcb"))
-    picture = screen->grabWindow(m_pFrame->winId());
+  if (screen != nullptr && QGuiApplication::platformName() == QLatin1String("xcb")) {
+    if (withDialogs) {
+      const QRect area = m_pFrame->frameGeometry();
+      picture = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    } else {
+      picture = screen->grabWindow(m_pFrame->winId());
+    }
+  }
+  if (picture.isNull() && withDialogs && m_pMessage != nullptr) {
+    // Without a screen: the frame, with the message drawn over its middle.
+    picture = m_pFrame->grab();
+    QPainter painter(&picture);
+    const QPixmap box = m_pMessage->grab();
+    painter.drawPixmap((picture.width() - box.width()) / 2, (picture.height() - box.height()) / 2, box);
+  }
   if (picture.isNull()) picture = m_pFrame->grab();
   return picture.save(m_folder.filePath(file), "PNG");
 }
@@ -81,9 +97,11 @@ void CScreenshotTour::Step() {
       if (m_pFrame->IsReady()) return Fail(QStringLiteral("the document could not be written"));
       break;
     }
-    case 3: {  // document pane, once the document and its first anchor are in
+    case 3:    // document pane, once the document and its first anchor are in;
+    case 5: {  // then once more at the second hit, marked as the current one
       const CBrowserView* pane = m_pFrame->GetBrowserView();
-      const bool done = pane != nullptr && pane->IsShown() && !pane->IsPending() && m_pFrame->IsReady();
+      const bool done = pane != nullptr && pane->IsShown() && !pane->IsPending() && m_pFrame->IsReady() &&
+                        (pane->GetHighlightCount() == 0 || pane->GetMarkedHighlight() == pane->GetCurrentHighlight());
       if (!done) {
         if (elapsed > kLoadLimitMs) Fail(QStringLiteral("the document did not load"));
         return;
@@ -92,7 +110,35 @@ void CScreenshotTour::Step() {
     }
     case 4:
       if (elapsed < kSettleMs) return;
+      m_pFrame->OnCommand(ID_NEXT_HIGHLIGHT);
+      break;
+    case 6: {
+      if (elapsed < kSettleMs) return;
       if (!Save(QStringLiteral("document.png"))) return Fail(QStringLiteral("cannot save document.png"));
+      // A query with an unclosed group: the message stays on the screen for
+      // its picture.
+      m_pFrame->OnCommand(ID_SEARCH_SCREEN);
+      if (m_pFrame->GetActiveView() != m_pFrame->GetSearchView()) return Fail(QStringLiteral("no search form"));
+      m_pFrame->GetSearchView()->OnReset();
+      m_pFrame->GetSearchView()->GetEdit(0)->setText(QStringLiteral("(") + m_strQuery);
+      QPointer<CScreenshotTour> self(this);
+      platform::set_message_hook([self](const std::string& text, const std::string& caption, platform::MessageIcon) {
+        if (self.isNull()) return;
+        auto* box = new QMessageBox(QMessageBox::Warning, QString::fromStdString(caption),
+                                    QString::fromStdString(text), QMessageBox::Ok, self->m_pFrame);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->show();
+        self->m_pMessage = box;
+      });
+      m_pFrame->OnCommand(ID_SEARCH);
+      platform::set_message_hook({});
+      if (m_pMessage == nullptr) return Fail(QStringLiteral("no message for a query with a syntax error"));
+      break;
+    }
+    case 7:
+      if (elapsed < kSettleMs) return;
+      if (!Save(QStringLiteral("error.png"), true)) return Fail(QStringLiteral("cannot save error.png"));
+      if (m_pMessage != nullptr) m_pMessage->close();
       m_timer.stop();
       emit finished(0);
       return;

@@ -3,7 +3,10 @@
 //   start        process start (exec) to the opening view painted
 //   search       the Search command to the result list painted
 //   open         a double click on a result to the document complete at HLN1
+//   open marked  the same double click to HLN1 drawn as the current hit
 //   next hit     the Next Highlight command to the pane at HLN2
+//   marked       the same command to that hit drawn as the current one
+//   back         the Result List command, from the document, to the list painted
 // Prints one line per measurement and a summary; asserts nothing.
 //
 //   reader_timing [--settings FILE] [--query WORDS] [--opens N] [--searches N]
@@ -129,7 +132,7 @@ double Median(std::vector<double> v) {
 
 void Summary(const char* what, const std::vector<double>& ms) {
   if (ms.empty()) return;
-  std::printf("%-8s first %8.1f ms   median %8.1f ms   max %8.1f ms   (%zu)\n", what, ms.front(), Median(ms),
+  std::printf("%-11s first %8.1f ms   median %8.1f ms   max %8.1f ms   (%zu)\n", what, ms.front(), Median(ms),
               *std::max_element(ms.begin(), ms.end()), ms.size());
 }
 
@@ -157,7 +160,7 @@ int main(int argc, char** argv) {
 
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);
-  koru::app::CPELO98App app;
+  koru::app::CPELO98App app;  // the user's window settings left alone
   if (!app.InitInstance()) {
     std::fprintf(stderr, "the textbase does not open\n");
     return 1;
@@ -197,10 +200,19 @@ int main(int argc, char** argv) {
 
   // Open: a real double click on a different result each time, so that no
   // page comes from the web view's memory of the last one.
-  std::vector<double> openMs, hitMs;
+  std::vector<double> openMs, openMarkMs, hitMs, markMs, backMs;
   int highlights = 0;
   for (int i = 0; i < opens && i < found; ++i) {
-    if (frame->GetActiveView() != frame->GetResultsView()) frame->OnCommand(ID_RESULT_LIST);
+    if (frame->GetActiveView() != frame->GetResultsView()) {
+      // Back to the list from the document just shown: the clock runs to the
+      // list painted again.
+      QElapsedTimer back;
+      back.start();
+      frame->OnCommand(ID_RESULT_LIST);
+      if (frame->GetActiveView() == frame->GetResultsView() &&
+          WaitPainted(frame->GetResultsView()->GetListBox()->viewport()))
+        backMs.push_back(back.nsecsElapsed() / 1e6);
+    }
     QListWidget* list = frame->GetResultsView()->GetListBox();
     list->scrollToItem(list->item(i));
     Idle(50);
@@ -239,6 +251,9 @@ int main(int argc, char** argv) {
     openMs.push_back(clock.nsecsElapsed() / 1e6);
     koru::app::CBrowserView* pane = frame->GetBrowserView();
     highlights = pane->GetHighlightCount();
+    // The next hit is asked for once the page is idle, as a reader would.
+    if (highlights > 0 && WaitUntil([&] { return pane->GetMarkedHighlight() == 1; }))
+      openMarkMs.push_back(clock.nsecsElapsed() / 1e6);
     // Next hit: the pane moves within the page it shows.
     double nextMs = -1;
     if (highlights >= 2) {
@@ -249,6 +264,7 @@ int main(int argc, char** argv) {
         nextMs = step.nsecsElapsed() / 1e6;
         hitMs.push_back(nextMs);
       }
+      if (WaitUntil([&] { return pane->GetMarkedHighlight() == 2; })) markMs.push_back(step.nsecsElapsed() / 1e6);
     }
     std::printf("open     result %d: %8.1f ms (copy written %.1f, page loaded %.1f), %d highlights, at #%s\n", i + 1,
                 openMs.back(), handledMs, loadedMs, highlights, qPrintable(pane->GetBrowser()->url().fragment()));
@@ -256,6 +272,9 @@ int main(int argc, char** argv) {
 
   Summary("search", searchMs);
   Summary("open", openMs);
+  Summary("open marked", openMarkMs);
   Summary("next hit", hitMs);
+  Summary("marked", markMs);
+  Summary("back", backMs);
   return 0;
 }

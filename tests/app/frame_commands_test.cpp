@@ -30,13 +30,13 @@ const int kAllCommands[] = {
     ID_PREVIOUS_HIGHLIGHT, ID_SEARCH_SCREEN,    ID_RESULT_LIST,        ID_TABLE_OF_CONTENTS,
     ID_HELP_CONTENTS,     ID_HELP_PREFACE,      ID_HELP_REVIEWERS,     ID_APP_ABOUT,
     ID_HELP_CREDITS,      ID_FILE_NEW,          ID_FILE_OPEN,          ID_FILE_SAVE,
-    ID_NEXT_PANE,         ID_PREV_PANE};
+    ID_NEXT_PANE,         ID_PREV_PANE,         ID_EDIT_FIND,          ID_ZOOM_IN,
+    ID_ZOOM_OUT,          ID_ZOOM_RESET};
 
 // Enabled in every state (no edit control has the focus in these tests).
 const std::set<int> kAlways = {ID_FILE_PRINT_SETUP, ID_APP_EXIT,     ID_TABLE_OF_CONTENTS,
                                ID_HELP_CONTENTS,    ID_HELP_PREFACE, ID_HELP_REVIEWERS,
-                               ID_APP_ABOUT,        ID_HELP_CREDITS, ID_FILE_NEW,
-                               ID_FILE_OPEN,        ID_FILE_SAVE};
+                               ID_APP_ABOUT,        ID_HELP_CREDITS};
 
 std::set<int> with(std::set<int> extra) {
   extra.insert(kAlways.begin(), kAlways.end());
@@ -105,9 +105,12 @@ TEST_F(FrameTest, EnableRulesOfEveryCommandThroughASession) {
 
   frame->OnCommand(ID_HELP_PREFACE);
   ASSERT_EQ(frame->GetActiveView(), frame->GetBrowserView());
-  ExpectEnabled(with({ID_FILE_PRINT}), "fixed page loading");
+  // Find and zoom act on whatever the pane shows; Save only on a paper.
+  ExpectEnabled(with({ID_FILE_PRINT, ID_EDIT_FIND, ID_ZOOM_IN, ID_ZOOM_OUT, ID_ZOOM_RESET}), "fixed page loading");
   frame->GetBrowserView()->OnDocumentComplete();
-  ExpectEnabled(with({ID_FILE_PRINT, ID_SEARCH_SCREEN, ID_RESULT_LIST}), "fixed page shown");
+  ExpectEnabled(with({ID_FILE_PRINT, ID_EDIT_FIND, ID_ZOOM_IN, ID_ZOOM_OUT, ID_ZOOM_RESET, ID_SEARCH_SCREEN,
+                      ID_RESULT_LIST}),
+                "fixed page shown");
 }
 
 TEST_F(FrameTest, DisabledCommandsDoNothing) {

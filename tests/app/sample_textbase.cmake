@@ -7,9 +7,14 @@ foreach(var VELT SOURCE_DIR OUT)
   endif()
 endforeach()
 
+# The papers are indexed from a copy of their own, so that a test may take
+# one away for a while; a copy left short by an interrupted test is renewed.
+file(REMOVE_RECURSE ${OUT}/proceedings)
+file(COPY ${SOURCE_DIR}/samples/proceedings/ DESTINATION ${OUT}/proceedings)
+
 execute_process(
   COMMAND ${VELT} index --definition-file ${SOURCE_DIR}/samples/index/koru98.index
-          --documents ${SOURCE_DIR}/samples/proceedings/papers --output ${OUT}/textbase --force --quiet
+          --documents ${OUT}/proceedings/papers --output ${OUT}/textbase --force --quiet
   RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "velt index failed: ${result}")

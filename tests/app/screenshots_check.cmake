@@ -1,6 +1,7 @@
-# The screenshot tour saved a non-empty picture of each of the four views.
+# The screenshot tour saved a non-empty picture of each of the four views
+# and of the message a faulty query brings.
 #   cmake -DDIR=... -P screenshots_check.cmake
-foreach(name opening search results document)
+foreach(name opening search results document error)
   set(file ${DIR}/${name}.png)
   if(NOT EXISTS ${file})
     message(FATAL_ERROR "missing ${file}")
