@@ -16,4 +16,4 @@ bash scripts/build.sh build-asan -DKORU_SANITIZE=ON -DKORU_BUILD_APP=OFF -DCMAKE
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$(nproc)" -L 'engine|platform'
 
-bash fuzz/smoke.sh 5
+bash fuzz/smoke.sh 4

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "handles.h"
 #include "koru/platform/settings.h"
@@ -38,7 +40,9 @@
 #endif
 #endif
 #ifdef KORU_ASAN
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's count (glibc's figures do not see its heap); its
+// header is not installed with every compiler.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace {
@@ -71,12 +75,16 @@ int live_handles() {
   return n;
 }
 
-std::uint64_t folder_bytes(const fs::path& folder) {
-  std::uint64_t bytes = 0;
+// Bytes and number of the files below FOLDER (the scratch and spill files).
+std::pair<std::uint64_t, int> folder_size(const fs::path& folder) {
+  std::pair<std::uint64_t, int> size{0, 0};
   std::error_code ec;
   for (const auto& e : fs::recursive_directory_iterator(folder, ec))
-    if (e.is_regular_file(ec)) bytes += e.file_size(ec);
-  return bytes;
+    if (e.is_regular_file(ec)) {
+      size.first += e.file_size(ec);
+      ++size.second;
+    }
+  return size;
 }
 
 struct Figures {
@@ -85,6 +93,7 @@ struct Figures {
   std::size_t list_blocks;
   int handles;
   std::uint64_t scratch_bytes;
+  int scratch_files;
 };
 
 // Searches of every kind: words, operators, wildcards, proximity in each
@@ -254,8 +263,9 @@ class LongSession : public ::testing::Test {
 
   Figures measure() {
     ::malloc_trim(0);
-    return {heap_in_use(), open_descriptors(), velt::resultlist_block_count(), live_handles(),
-            folder_bytes(dir_.path() / "scratch")};
+    const auto scratch = folder_size(dir_.path() / "scratch");
+    return {heap_in_use(),       open_descriptors(), velt::resultlist_block_count(),
+            live_handles(),      scratch.first,      scratch.second};
   }
 
   koru::testing::TempDir dir_;
@@ -280,8 +290,9 @@ TEST_F(LongSession, ResourcesStayBoundedOverManyOperations) {
   std::printf("  descriptors     %d -> %d\n", start.descriptors, end.descriptors);
   std::printf("  list blocks     %zu -> %zu\n", start.list_blocks, end.list_blocks);
   std::printf("  handles         %d -> %d\n", start.handles, end.handles);
-  std::printf("  scratch folder  %llu -> %llu bytes\n", static_cast<unsigned long long>(start.scratch_bytes),
-              static_cast<unsigned long long>(end.scratch_bytes));
+  std::printf("  scratch folder  %llu -> %llu bytes in %d -> %d files\n",
+              static_cast<unsigned long long>(start.scratch_bytes), static_cast<unsigned long long>(end.scratch_bytes),
+              start.scratch_files, end.scratch_files);
 
   EXPECT_GT(opens_, 100);
   // A leak of a few dozen bytes per operation, or one descriptor, list
@@ -291,6 +302,7 @@ TEST_F(LongSession, ResourcesStayBoundedOverManyOperations) {
   EXPECT_LE(end.list_blocks, start.list_blocks + 1);
   EXPECT_LE(end.handles, start.handles + 64);
   EXPECT_LE(end.scratch_bytes, start.scratch_bytes + 1024 * 1024);
+  EXPECT_LE(end.scratch_files, start.scratch_files);
 }
 
 }  // namespace
