@@ -10,6 +10,7 @@ packages=(
   xvfb xauth fonts-dejavu-core
   python3 python3-pil
   python3.11-doc
+  clang libclang-rt-14-dev
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(libsqlite3-dev libxapian-dev libxml2-dev)
