@@ -111,7 +111,7 @@ inline void xapian_build(const std::vector<BenchDoc>& docs, const std::string& p
 // A query in a small neutral form, turned into each system's own syntax:
 // kind "word" a; "and" / "or" over WORDS; "prefix" a*; "near" a and b at
 // most DISTANCE positions apart, either order (a /5w b: up to four words
-// between them).
+// between them); "phrase" a right before b (a /+1w b).
 struct BenchQuery {
   std::string label;
   std::string kind;
@@ -121,6 +121,7 @@ struct BenchQuery {
   std::string velt() const {
     if (kind == "prefix") return words[0] + "*";
     if (kind == "near") return words[0] + " /" + std::to_string(distance) + "w " + words[1];
+    if (kind == "phrase") return words[0] + " /+1w " + words[1];
     std::string q;
     for (std::size_t i = 0; i < words.size(); ++i) q += (i ? " " + kind + " " : "") + words[i];
     return q;
@@ -128,6 +129,7 @@ struct BenchQuery {
   std::string fts5() const {
     if (kind == "prefix") return "\"" + words[0] + "\"*";
     if (kind == "near") return "NEAR(\"" + words[0] + "\" \"" + words[1] + "\", " + std::to_string(distance - 1) + ")";
+    if (kind == "phrase") return "\"" + words[0] + " " + words[1] + "\"";
     std::string q;
     const std::string op = kind == "and" ? " AND " : " OR ";
     for (std::size_t i = 0; i < words.size(); ++i) q += (i ? op : "") + ("\"" + words[i] + "\"");
@@ -142,6 +144,7 @@ struct BenchQuery {
     if (kind == "near")
       return Xapian::Query(Xapian::Query::OP_NEAR, terms.begin(), terms.end(),
                            static_cast<Xapian::termcount>(distance + 1));
+    if (kind == "phrase") return Xapian::Query(Xapian::Query::OP_PHRASE, terms.begin(), terms.end(), 2);
     return Xapian::Query(kind == "and" ? Xapian::Query::OP_AND : Xapian::Query::OP_OR, terms.begin(), terms.end());
   }
   // One line that names the query in each syntax, for the child programs.

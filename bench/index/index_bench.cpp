@@ -3,6 +3,7 @@
 // its own so that each peak resident size is its own.
 //
 //   index_bench [--work DIR] [--html DIR] [--texts N] [--runs N]
+//               [--large N] [--copies N] [--reuse]
 //
 // Corpora:
 //  - the HTML pages of the Python documentation. Ours is measured twice: the
@@ -20,6 +21,11 @@
 //  - N synthetic short texts (40,000 unless told): everyone gets the same
 //    title and body strings; ours goes through the corpus model (TextBuilder
 //    then write_textbase), the peers through their usual insert paths.
+//  - for the search benchmark, two larger corpora, built once each (one
+//    run): N synthetic texts (--large, 170,000 unless told; 0: none), and
+//    long texts, the extracted Python pages repeated (--copies, 10 unless
+//    told; 0: none), ours through the corpus model. With --reuse a larger
+//    corpus whose three indexes are already there is not built again.
 // Each figure is the median of the runs (3 unless told). Peak memory is the
 // child's VmHWM at its end (for `velt index`, its ru_maxrss); "held" is the
 // child's resident size with its input loaded, just before the build starts.
@@ -51,6 +57,9 @@ struct Options {
   fs::path html = "/usr/share/doc/python3.11/html";
   int texts = 40000;
   int runs = 3;
+  int large = 170000;
+  int copies = 10;
+  bool reuse = false;
 };
 
 std::uintmax_t folder_bytes(const fs::path& p) {
@@ -338,6 +347,41 @@ int parent_main(const Options& o) {
               ratio(html_rows[0].second, html_rows[3].second), ratio(html_rows[0].second, html_rows[4].second));
   std::printf("  Synthetic vs SQLite FTS5: %.2f, vs Xapian: %.2f\n", ratio(synth_rows[0].second, synth_rows[1].second),
               ratio(synth_rows[0].second, synth_rows[2].second));
+
+  // The larger corpora of the search benchmark, one build of each system.
+  auto build_once = [&](const std::string& name, const std::string& title, const std::vector<BenchDoc>& docs) {
+    const fs::path dir = work / name, input = work / (name + ".docs");
+    if (o.reuse && fs::exists(dir / "velt") && fs::exists(dir / "fts5.db") && fs::exists(dir / "xapian") &&
+        fs::exists(input)) {
+      std::printf("\n%s: kept from an earlier run\n", title.c_str());
+      return;
+    }
+    write_docs(input.string(), docs);
+    fs::create_directories(dir);
+    std::vector<std::pair<std::string, Measure>> rows = {{"ours (corpus model)", {}}, {"SQLite FTS5", {}}, {"Xapian", {}}};
+    const char* systems[] = {"velt", "sqlite", "xapian"};
+    const char* outs[] = {"velt", "fts5.db", "xapian"};
+    for (int k = 0; k < 3; ++k) {
+      std::printf("Building %s: %s ...\n", title.c_str(), systems[k]);
+      std::fflush(stdout);
+      run(rows[static_cast<std::size_t>(k)].second, {self, "child", systems[k], input.string(), (dir / outs[k]).string()},
+          dir / outs[k], false);
+    }
+    print_table(title.c_str(), static_cast<double>(doc_bytes(docs)) / 1e6, "of text", rows);
+  };
+  if (o.large > 0)
+    build_once("synthetic-" + std::to_string(o.large), "Synthetic corpus, " + std::to_string(o.large) + " texts",
+               synthetic_docs(SyntheticShape{o.large}));
+  if (o.copies > 0) {
+    const std::vector<BenchDoc> pages = read_docs((work / "python.docs").string());
+    std::vector<BenchDoc> copies;
+    copies.reserve(pages.size() * static_cast<std::size_t>(o.copies));
+    for (int c = 0; c < o.copies; ++c) copies.insert(copies.end(), pages.begin(), pages.end());
+    build_once("python-x" + std::to_string(o.copies),
+               "Long texts: the extracted Python pages " + std::to_string(o.copies) + " times, " +
+                   std::to_string(copies.size()) + " texts",
+               copies);
+  }
   return 0;
 }
 
@@ -347,14 +391,20 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "child") return child_main(argc, argv);
   if (argc > 2 && std::string(argv[1]) == "peak") return peak_main(argc, argv);
   Options o;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--work") o.work = argv[i + 1];
-    else if (a == "--html") o.html = argv[i + 1];
-    else if (a == "--texts") o.texts = std::atoi(argv[i + 1]);
-    else if (a == "--runs") o.runs = std::atoi(argv[i + 1]);
+    const bool has_value = i + 1 < argc;
+    if (a == "--reuse") o.reuse = true;
+    else if (a == "--work" && has_value) o.work = argv[++i];
+    else if (a == "--html" && has_value) o.html = argv[++i];
+    else if (a == "--texts" && has_value) o.texts = std::atoi(argv[++i]);
+    else if (a == "--runs" && has_value) o.runs = std::atoi(argv[++i]);
+    else if (a == "--large" && has_value) o.large = std::atoi(argv[++i]);
+    else if (a == "--copies" && has_value) o.copies = std::atoi(argv[++i]);
     else {
-      std::fprintf(stderr, "usage: index_bench [--work DIR] [--html DIR] [--texts N] [--runs N]\n");
+      std::fprintf(stderr,
+                   "usage: index_bench [--work DIR] [--html DIR] [--texts N] [--runs N] [--large N] [--copies N]"
+                   " [--reuse]\n");
       return 2;
     }
   }
