@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "cache_evicted.h"
 #include "cache_slots.h"
 #include "files.h"
 #include "handles.h"
@@ -179,6 +180,53 @@ void read_segments(int fd, unsigned char* buffer, std::size_t n, std::uint64_t p
   std::memset(buffer + done, 0, n - done);
 }
 
+// Drops one unlocked block of at least LEAST_PRIORITY. TO_MEMORY: the drop
+// only makes room in the slot table, memory is not short, so the block is
+// kept in plain memory (cache_evicted.h) rather than parked in the scratch
+// file; otherwise a copy goes to the scratch file when there is room.
+bool drop_block(std::int32_t least_priority, bool to_memory) {
+  std::uint32_t threshold = g_tick >= kRecentTicks ? g_tick - kRecentTicks : 0;
+  Slot* victim = nullptr;
+  for (Slot& s : slots()) {
+    if (!s.in_memory() || s.locks != 0) continue;
+    if (s.priority >= least_priority) {
+      // The least recently used block not touched in the last few ticks;
+      // failing that, prefer a block of another file to one being fetched.
+      if (s.time < threshold ||
+          (victim && is_current_file(*victim) && !is_current_file(s))) {
+        victim = &s;
+        threshold = s.time;
+      }
+    }
+    if (s.time == 0 && !victim) victim = &s;
+  }
+  if (!victim) return false;
+
+  // A block already copied keeps that copy: cache blocks never change, so it
+  // holds the same bytes.
+  if (!victim->copy && to_memory) {
+    evicted_keep(victim->file, victim->first, victim->count, victim->data);
+    block_free(victim->data, victim->count);
+    *victim = Slot{};
+    return true;
+  }
+  if (!victim->copy && !is_current_file(*victim) && scratch_free_kb() > kCopyMinFreeKb &&
+      scratch_drive_flag() != 0) {
+    victim->copy = scratch_write(victim->data, static_cast<std::uint16_t>(block_bytes(victim->count)));
+  }
+  block_free(victim->data, victim->count);
+  victim->data = nullptr;
+  return true;
+}
+
+// Makes room for one more block in the slot table. While memory is not
+// capped, nothing else needs to leave memory for it: swappable handles stay
+// where they are and the dropped block stays in plain memory.
+bool drop_for_slot(std::int32_t least_priority) {
+  if (g_memory_limit == 0) return drop_block(least_priority, true);
+  return cache_discard(least_priority);
+}
+
 }  // namespace
 
 const unsigned char* cache_get(std::uint32_t key, std::uint16_t first, std::uint16_t least,
@@ -203,11 +251,15 @@ const unsigned char* cache_get(std::uint32_t key, std::uint16_t first, std::uint
   if (Slot* s = cache_find(key, first, least))
     return done(s->data + block_bytes(first - s->first), s->first + s->count - first);
 
+  // A copy of the block dropped earlier: its segments come back from memory.
+  std::uint16_t kept = g_memory_limit == 0 ? evicted_covers(key, first, least) : 0;
+  if (kept != 0) wanted = std::clamp<std::uint16_t>(kept, least, wanted);
+
   Slot* slot = cache_take_slot();
   while (!slot) {
     // A request of high priority that finds only blocks of lower priority
     // falls back on the last resort rather than waiting for ever.
-    if (!cache_discard(priority) && !cache_discard(0)) {
+    if (!drop_for_slot(priority) && !drop_for_slot(0)) {
       report_nothing_to_drop();
       return done(nullptr, 0);
     }
@@ -243,6 +295,8 @@ const unsigned char* cache_get(std::uint32_t key, std::uint16_t first, std::uint
   if (overlap) {
     copied = std::min<std::uint32_t>(overlap->first + overlap->count - first, wanted);
     std::memcpy(buffer, overlap->data + block_bytes(first - overlap->first), block_bytes(copied));
+  } else if (kept != 0 && evicted_copy(key, first, wanted, buffer)) {
+    copied = wanted;
   }
   if (copied < wanted) {
     int fd = component_open(key);
@@ -284,37 +338,12 @@ void cache_unlock(std::uint32_t key, std::uint16_t segment) {
 bool cache_discard(std::int32_t least_priority) {
   while (handle_swap_out()) {
   }
-
-  std::uint32_t threshold = g_tick >= kRecentTicks ? g_tick - kRecentTicks : 0;
-  Slot* victim = nullptr;
-  for (Slot& s : slots()) {
-    if (!s.in_memory() || s.locks != 0) continue;
-    if (s.priority >= least_priority) {
-      // The least recently used block not touched in the last few ticks;
-      // failing that, prefer a block of another file to one being fetched.
-      if (s.time < threshold ||
-          (victim && is_current_file(*victim) && !is_current_file(s))) {
-        victim = &s;
-        threshold = s.time;
-      }
-    }
-    if (s.time == 0 && !victim) victim = &s;
-  }
-  if (!victim) return false;
-
-  // A block already copied keeps that copy: cache blocks never change, so it
-  // holds the same bytes.
-  if (!victim->copy && !is_current_file(*victim) && scratch_free_kb() > kCopyMinFreeKb &&
-      scratch_drive_flag() != 0) {
-    victim->copy = scratch_write(victim->data, static_cast<std::uint16_t>(block_bytes(victim->count)));
-  }
-  block_free(victim->data, victim->count);
-  victim->data = nullptr;
-  return true;
+  return drop_block(least_priority, false);
 }
 
 void cache_close() {
   for (Slot& s : slots()) clear_slot(s);
+  evicted_clear();
   g_current_file = -1;
 }
 

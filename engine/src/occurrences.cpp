@@ -11,6 +11,7 @@
 #include "coding.h"
 #include "dict_pages.h"
 #include "files.h"
+#include "mapped_files.h"
 #include "report.h"
 
 namespace velt {
@@ -160,11 +161,27 @@ ComponentFile::ComponentFile(int component)
 FileWindow::FileWindow(int fd, std::uint64_t start, std::uint64_t size, std::size_t window)
     : fd_(fd), next_(start), end_(start + size),
       capacity_(static_cast<std::size_t>(std::min<std::uint64_t>(window, size))) {
-  if (capacity_ > 0) buffer_ = std::make_unique_for_overwrite<unsigned char[]>(capacity_);
+  if (capacity_ == 0) return;
+  mapped_ = mapped_file(fd);
+  if (!mapped_.empty()) {
+    hold_mapped(start);
+    return;
+  }
+  buffer_ = std::make_unique_for_overwrite<unsigned char[]>(capacity_);
+  base_ = buffer_.get();
+}
+
+void FileWindow::hold_mapped(std::uint64_t start) {
+  // Bytes past the file's end are not there, as a read would find.
+  base_ = mapped_.data();
+  length_ = static_cast<std::size_t>(std::min<std::uint64_t>(end_, mapped_.size()));
+  pos_ = static_cast<std::size_t>(std::min<std::uint64_t>(start, length_));
+  held_from_ = 0;
+  next_ = end_ = length_;
 }
 
 bool FileWindow::fill() {
-  if (next_ >= end_ || fd_ < 0 || capacity_ == 0) return false;
+  if (next_ >= end_ || fd_ < 0 || capacity_ == 0 || !mapped_.empty()) return false;
   const std::size_t want =
       static_cast<std::size_t>(std::min<std::uint64_t>(capacity_, end_ - next_));
   held_from_ = next_;
@@ -186,7 +203,7 @@ bool FileWindow::read_across(void* out, std::size_t n) {
   while (n > 0) {
     if (pos_ == length_ && !fill()) return false;
     const std::size_t take = std::min(n, length_ - pos_);
-    std::memcpy(dest, buffer_.get() + pos_, take);
+    std::memcpy(dest, base_ + pos_, take);
     dest += take;
     pos_ += take;
     n -= take;
@@ -205,6 +222,10 @@ bool FileWindow::skip_across(std::uint64_t n) {
 
 void FileWindow::restart(std::uint64_t start, std::uint64_t size) {
   end_ = start + size;
+  if (!mapped_.empty()) {
+    hold_mapped(start);
+    return;
+  }
   const std::uint64_t held_end = held_from_ + length_;
   if (start >= held_from_ && start < held_end && held_end <= end_) {
     pos_ = static_cast<std::size_t>(start - held_from_);
@@ -243,7 +264,10 @@ PositionalStarts g_starts;
 
 }  // namespace
 
-void positional_forget() { g_starts = PositionalStarts{}; }
+void positional_forget() {
+  g_starts = PositionalStarts{};
+  mapped_files_forget();
+}
 
 const UnitHeads& unit_heads(int head_component, int head_fd, int data_fd,
                             std::size_t table_bytes) {

@@ -44,8 +44,9 @@ class ComponentFile {
   int fd_;
 };
 
-// Sequential reads of the bytes [start, start + size) of a file through a
-// buffer of at most WINDOW bytes, refilled in place.
+// Sequential reads of the bytes [start, start + size) of a file: in place
+// where the file is mapped (mapped_files.h), else through a buffer of at
+// most WINDOW bytes, refilled in place.
 class FileWindow {
  public:
   FileWindow(int fd, std::uint64_t start, std::uint64_t size, std::size_t window);
@@ -54,7 +55,7 @@ class FileWindow {
     // Entries are read a few bytes at a time: those the buffer holds are
     // copied here, without a call.
     if (n <= length_ - pos_) {
-      const unsigned char* from = buffer_.get() + pos_;
+      const unsigned char* from = base_ + pos_;
       auto* to = static_cast<unsigned char*>(out);
       if (n > 16) std::memcpy(to, from, n);
       else
@@ -75,7 +76,7 @@ class FileWindow {
   // place and then passes over those it used with consume().
   const unsigned char* held(std::size_t& n) const {
     n = length_ - pos_;
-    return buffer_.get() + pos_;
+    return base_ + pos_;
   }
   void consume(std::size_t n) { pos_ += std::min(n, length_ - pos_); }
   // Reads from START on again, up to START + SIZE; bytes still held in the
@@ -86,12 +87,17 @@ class FileWindow {
   bool fill();
   bool read_across(void* out, std::size_t n);
   bool skip_across(std::uint64_t n);
+  // Mapped: the held bytes are those of the file up to END_, and pos_ is a
+  // file position; nothing is ever refilled.
+  void hold_mapped(std::uint64_t start);
   int fd_;
   std::uint64_t next_;  // file position of the next refill
   std::uint64_t end_;
   std::uint64_t held_from_ = 0;  // file position of the buffer's first byte
   // Left unfilled: only the bytes a read put there are ever looked at.
   std::unique_ptr<unsigned char[]> buffer_;
+  std::span<const unsigned char> mapped_;  // the whole file, when mapped
+  const unsigned char* base_ = nullptr;    // buffer_, or the mapped file
   std::size_t capacity_;
   std::size_t pos_ = 0, length_ = 0;
 };

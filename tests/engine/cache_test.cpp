@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cache_evicted.h"
 #include "files.h"
 #include "handles.h"
 #include "report.h"
@@ -356,6 +357,79 @@ TEST_F(CacheTest, DiscardWritesSwappableHandlesOutFirst) {
   EXPECT_EQ(handle_state(h), HandleState::kSwapped);
   EXPECT_EQ(static_cast<unsigned char*>(handle_get_ptr(h))[99], 0x42);
   handle_free(h);
+}
+
+// Scratch bytes in use, every extent together.
+std::uint64_t scratch_bytes_used() {
+  std::vector<ScratchExtent> ex(scratch_extents(nullptr, 0));
+  scratch_extents(ex.data(), ex.size());
+  std::uint64_t used = 0;
+  for (std::size_t i = 1; i < ex.size(); ++i) used += ex[i].used;
+  return used;
+}
+
+TEST_F(CacheTest, BlocksDroppedForRoomComeBackFromMemoryWithoutScratchWrites) {
+  fill_slots();
+  Handle h = handle_alloc_swappable(100);
+  std::memset(handle_access(h), 0x42, 100);
+  handle_release_ptr(h);
+  const std::uint64_t scratch_before = scratch_bytes_used();
+
+  // A 31st file: the oldest block (file 0) makes room.
+  write_text(40, 1, 0);
+  ASSERT_NE(cache_get(text_key(40), 0, 1, 1, 3), nullptr);
+  EXPECT_EQ(slot_of(text_key(0), 0), -1);
+  EXPECT_EQ(handle_state(h), HandleState::kSwappable) << "memory was not short: the handle stays";
+  EXPECT_EQ(scratch_bytes_used(), scratch_before) << "nothing parked in the scratch file";
+  EXPECT_GT(evicted_bytes(), 0u);
+
+  // Asked for again, it shows the bytes it had, not the file's new ones;
+  // a request reaching past what was kept gets what was kept.
+  write_text(0, 2, 3);
+  std::uint16_t avail = 0;
+  const unsigned char* p = cache_get(text_key(0), 0, 1, 2, 3, &avail);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(avail, 1);
+  EXPECT_EQ(tags(p, 1), std::vector<int>{tag(0, 0)});
+  // A request the kept block cannot cover is read from the file.
+  p = cache_get(text_key(0), 0, 2, 2, 3, &avail);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(tags(p, 2), (std::vector<int>{tag(0, 0), tag(1, 3)})) << "first segment copied from the block held";
+  handle_free(h);
+
+  cache_close();
+  EXPECT_EQ(evicted_bytes(), 0u);
+}
+
+TEST_F(CacheTest, KeptBlocksStayWithinTheirBoundMostRecentFirst) {
+  // Far more blocks of 31 segments than the bound holds, all of one file.
+  const int blocks = static_cast<int>(2 * kEvictedBytes / (kMaxBlockSegments * kSegmentSize)) + kCacheSlots;
+  write_text(7, blocks * kMaxBlockSegments, 0);
+  for (int b = 0; b < blocks; ++b) {
+    ASSERT_NE(cache_get(text_key(7), static_cast<std::uint16_t>(b * kMaxBlockSegments), kMaxBlockSegments,
+                        kMaxBlockSegments, 3),
+              nullptr);
+    EXPECT_LE(evicted_bytes(), kEvictedBytes);
+  }
+  write_text(7, blocks * kMaxBlockSegments, 1);
+  // The latest dropped (just before the slots' own) comes back as it was;
+  // the first dropped went long ago and is read again.
+  const auto first_of = [](int b) { return static_cast<std::uint16_t>(b * kMaxBlockSegments); };
+  const std::uint16_t latest = first_of(blocks - kCacheSlots - 1);
+  const unsigned char* p = cache_get(text_key(7), latest, 1, 1, 3);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p[0], tag(latest, 0));
+  p = cache_get(text_key(7), first_of(0), 1, 1, 3);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p[0], tag(0, 1));
+}
+
+TEST_F(CacheTest, CappedMemoryStillParksDroppedBlocksInTheScratchFile) {
+  cache_set_memory_limit(64 * kSegmentSize);
+  fill_slots();
+  write_text(40, 1, 0);
+  ASSERT_NE(cache_get(text_key(40), 0, 1, 1, 3), nullptr);
+  EXPECT_EQ(evicted_bytes(), 0u) << "no memory of its own beside the cap";
 }
 
 }  // namespace
