@@ -387,6 +387,16 @@ bool BitmapWalk::refill() {
   return !batch_.empty();
 }
 
+void BitmapWalk::seek_after(std::uint32_t t) {
+  batch_.clear();
+  next_ = 0;
+  if (b_ == nullptr) return;
+  chunk_ = t / kChunkBits;
+  byte_ = (t % kChunkBits) / 8;
+  if (!refill()) return;
+  while (next_ < batch_.size() && batch_[next_] <= t) ++next_;
+}
+
 bool BitmapWalk::advance_across(std::size_t steps, std::uint32_t& t) {
   if (steps == 0) return false;
   while (steps > batch_.size() - next_) {

@@ -86,6 +86,9 @@ class BitmapWalk {
     }
     return advance_across(steps, t);
   }
+  // Goes on from member T as if it had just been given: the next advance
+  // counts from the first member after T.
+  void seek_after(std::uint32_t t);
 
  private:
   static constexpr std::size_t kBatchBytes = 512;

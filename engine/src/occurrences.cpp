@@ -259,8 +259,17 @@ struct AddressStart {
 struct PositionalStarts {
   std::optional<AddressStart> address;
   std::map<int, UnitHeads> units;  // by head component
+  // The marks of the words walked, by where their data starts; all of them
+  // go when more words than this have some.
+  std::map<std::uint64_t, std::vector<EntryMark>> marks;
 };
+constexpr std::size_t kMarkedWords = 512;
 PositionalStarts g_starts;
+
+std::vector<EntryMark>& marks_of(std::uint64_t start) {
+  if (g_starts.marks.size() >= kMarkedWords && !g_starts.marks.contains(start)) g_starts.marks.clear();
+  return g_starts.marks[start];
+}
 
 }  // namespace
 
@@ -349,7 +358,36 @@ std::vector<OccurrenceSpan> AddressIndex::find(const std::vector<std::uint32_t>&
 
 OccurrenceCursor::OccurrenceCursor(std::unique_ptr<EntrySource> source, Bitmap* texts)
     : source_(std::move(source)), window_(dynamic_cast<WindowSource*>(source_.get())),
-      texts_(texts), members_(texts), remaining_(bitmap_count(texts)) {}
+      texts_(texts), members_(texts), remaining_(bitmap_count(texts)) {
+  if (window_ != nullptr) marks_ = &marks_of(window_->start());
+}
+
+void OccurrenceCursor::jump_towards(std::uint32_t t) {
+  const std::vector<EntryMark>& marks = *marks_;
+  // The last mark before T.
+  const auto after = std::lower_bound(marks.begin(), marks.end(), t,
+                                      [](const EntryMark& m, std::uint32_t x) { return m.text < x; });
+  if (after == marks.begin()) return;
+  const EntryMark& m = *(after - 1);
+  // Only forward, and only past more entries than a walk would read.
+  if (m.text <= current_ || m.remaining > remaining_ - static_cast<std::int64_t>(kEntriesPerMark)) return;
+  FileWindow& in = window_->window();
+  const std::uint64_t end = in.range_end();
+  if (m.offset > end) return;
+  in.restart(m.offset, end - m.offset);
+  members_.seek_after(m.text);
+  current_ = m.text;
+  remaining_ = m.remaining;
+  has_positions_ = false;
+  since_mark_ = 0;
+}
+
+void OccurrenceCursor::mark(std::uint64_t offset) {
+  if (++since_mark_ < kEntriesPerMark) return;
+  since_mark_ = 0;
+  std::vector<EntryMark>& marks = *marks_;
+  if (marks.empty() || marks.back().text < current_) marks.push_back({current_, remaining_, offset});
+}
 
 OccurrenceCursor::~OccurrenceCursor() { bitmap_free(texts_); }
 
@@ -376,6 +414,7 @@ bool OccurrenceCursor::read_entry_from(Source& source, std::uint32_t target) {
 
 bool OccurrenceCursor::seek_in_window(std::uint32_t t) {
   FileWindow& in = window_->window();
+  jump_towards(t);
   while (current_ < t) {
     if (remaining_ <= 0) {
       current_ = UINT32_MAX;  // every entry read: no later text here
@@ -390,6 +429,7 @@ bool OccurrenceCursor::seek_in_window(std::uint32_t t) {
     // As read_entry_from, on the bytes where they lie, for as long as a
     // whole head is held.
     const unsigned char* p = held;
+    const std::uint64_t held_at = in.position();
     const unsigned char* const heads_end = held + n - kLongestHead + 1;
     const unsigned char* const end = held + n;
     bool ok = true;
@@ -404,7 +444,10 @@ bool OccurrenceCursor::seek_in_window(std::uint32_t t) {
       remaining_ -= steps;
       has_positions_ = skip == 0;
       p += head;
-      if (skip != 0) continue;
+      if (skip != 0) {
+        mark(held_at + static_cast<std::uint64_t>(p - held));
+        continue;
+      }
       const std::size_t bytes = 2 * static_cast<std::size_t>(count);
       if (bytes > static_cast<std::size_t>(end - p)) {
         // The positions run past what is held.
@@ -416,6 +459,7 @@ bool OccurrenceCursor::seek_in_window(std::uint32_t t) {
       }
       if (current_ >= t) positions_ = decode_positions(p, count, buffer_);
       p += bytes;
+      mark(held_at + static_cast<std::uint64_t>(p - held));
     }
     if (!ok) return false;
     if (p != nullptr) in.consume(static_cast<std::size_t>(p - held));

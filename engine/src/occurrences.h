@@ -79,6 +79,10 @@ class FileWindow {
     return base_ + pos_;
   }
   void consume(std::size_t n) { pos_ += std::min(n, length_ - pos_); }
+  // The file position of the first byte held and not read yet.
+  std::uint64_t position() const { return held_from_ + pos_; }
+  // Where the range being read ends.
+  std::uint64_t range_end() const { return end_; }
   // Reads from START on again, up to START + SIZE; bytes still held in the
   // buffer are not read again.
   void restart(std::uint64_t start, std::uint64_t size);
@@ -113,14 +117,29 @@ class EntrySource {
 class WindowSource final : public EntrySource {
  public:
   WindowSource(int fd, std::uint64_t start, std::uint64_t size)
-      : window_(fd, start, size, kOccurrenceWindow) {}
+      : window_(fd, start, size, kOccurrenceWindow), start_(start) {}
+  std::uint64_t start() const { return start_; }
   bool read(void* out, std::size_t n) override { return window_.read(out, n); }
   bool skip(std::size_t n) override { return window_.skip(n); }
   FileWindow& window() { return window_; }
 
  private:
   FileWindow window_;
+  std::uint64_t start_;
 };
+
+// A place in a word's occurrence data a walk may go on from: just after the
+// entry of TEXT, with REMAINING texts of the word still to come, at file
+// position OFFSET. A walk leaves them behind every few entries; they are
+// kept per word from one search to the next (until the next start-up), so
+// that a later walk to a text far ahead starts near it.
+struct EntryMark {
+  std::uint32_t text;
+  std::int64_t remaining;
+  std::uint64_t offset;
+};
+// Entries walked between two marks.
+constexpr std::uint32_t kEntriesPerMark = 16;
 
 // Reads a finished spill stream from its start (it is rewound here).
 class StreamSource : public EntrySource {
@@ -196,6 +215,12 @@ class OccurrenceCursor {
   // Moves on to text T reading the entries held in the file window in
   // place, and through read_entry where one runs past what is held.
   bool seek_in_window(std::uint32_t t);
+  // Goes on from the last mark before text T when it lies past the text
+  // the cursor stands at.
+  void jump_towards(std::uint32_t t);
+  // Leaves a mark after the entry just read, at file position OFFSET,
+  // every kEntriesPerMark entries.
+  void mark(std::uint64_t offset);
   std::unique_ptr<EntrySource> source_;
   // The source when it reads a file window: its calls then go straight
   // there, without a virtual call for every few bytes.
@@ -206,6 +231,8 @@ class OccurrenceCursor {
   std::uint32_t current_ = 0;
   bool has_positions_ = false;
   bool broken_ = false;
+  std::vector<EntryMark>* marks_ = nullptr;  // of the word read, ascending by text
+  std::uint32_t since_mark_ = 0;
   std::vector<std::uint16_t> buffer_;  // grown, never shrunk: no fill per entry
   std::span<const std::uint16_t> positions_;  // in buffer_
 };

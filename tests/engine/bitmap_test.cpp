@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <set>
@@ -408,6 +409,30 @@ TEST_F(BitmapTest, WalkGivesTheMembersInStepsAcrossBatchesAndChunks) {
   EXPECT_FALSE(BitmapWalk(only_zero).advance(1, t));
   EXPECT_EQ(t, 5u);
   bitmap_free(only_zero);
+  bitmap_free(b);
+}
+
+TEST_F(BitmapTest, WalkGoesOnFromAnyMemberOrText) {
+  bitmap_set_geometry(3 * 32768 + 5);
+  Bitmap* b = make({1, 2, 4095, 4096, 4097, 32767, 2 * 32768, 2 * 32768 + 1, 3 * 32768 + 4});
+  for (std::uint32_t t = 10000; t < 20000; t += 3) bitmap_set(b, t);
+  const std::vector<std::uint32_t> all = bitmap_members(b);
+  // From members, from texts that are not members, and from the last one:
+  // the next advance gives the first member after, then the rest in order.
+  for (std::uint32_t from : {1u, 2u, 3u, 4095u, 4100u, 10000u, 10001u, 19999u, 32767u, 32768u, 65535u,
+                             2u * 32768 + 1, 3u * 32768 + 4}) {
+    SCOPED_TRACE(from);
+    BitmapWalk walk(b);
+    std::uint32_t t = 0;
+    ASSERT_TRUE(walk.advance(3, t));  // the walk stood elsewhere before
+    walk.seek_after(from);
+    auto next = std::upper_bound(all.begin(), all.end(), from);
+    for (; next != all.end(); ++next) {
+      ASSERT_TRUE(walk.advance(1, t));
+      ASSERT_EQ(t, *next);
+    }
+    EXPECT_FALSE(walk.advance(1, t));
+  }
   bitmap_free(b);
 }
 

@@ -441,4 +441,33 @@ TEST_F(Proximity, DamagedFilesFindNoWrongText) {
   }
 }
 
+// A frequent word walked in one search leaves marks that later searches go
+// on from: the same and other partners, far apart or close, either side,
+// found as the positions say, search after search.
+TEST_F(Proximity, RepeatedSearchesOfAFrequentWordFindWhatTheFirstFound) {
+  Corpus c = new_corpus("MARKSPRX");
+  std::mt19937 rng(5);
+  for (int t = 0; t < 3000; ++t) {
+    std::string body;
+    const unsigned r = rng() % 100;
+    // The frequent word in most texts (not all: its entries skip texts),
+    // the rare ones in a few, sometimes right after it.
+    if (r % 7 != 0) body += "bee x bee. ";
+    if (r < 3) body += "ant bee. ";
+    else if (r < 5) body += "bee ant. ";
+    else if (r < 7) body += "asp x x bee. ";
+    else if (t % 400 == 0) body += "ant x. asp. ";
+    add_text(c, body + "x.");
+  }
+  open(c);
+  const std::vector<std::pair<std::string, std::string>> pairs = {
+      {"ant", "bee"}, {"asp", "bee"}, {"bee", "ant"}, {"bee", "asp"}, {"ant", "bee"}};
+  for (int round = 0; round < 2; ++round)
+    for (const auto& [a, b] : pairs)
+      for (const Spec& s : {Spec{'w', 1, 1}, Spec{'w', 3, 0}, Spec{'s', 0, 0}}) {
+        const Texts want = oracle(corpus_, {a}, {b}, s);
+        EXPECT_EQ(search(query_of(a, s, b)), want) << query_of(a, s, b) << " round " << round;
+      }
+}
+
 }  // namespace
