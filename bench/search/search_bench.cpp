@@ -4,7 +4,7 @@
 // repeated), and synthetic short texts at two sizes.
 //
 //   search_bench [--work DIR] [--reps N] [--budget SECONDS] [--procs N]
-//                [--corpus NAME]
+//                [--corpus NAME,...]   (python, python-x10, synthetic, synthetic-170000)
 //
 // Queries are made from the document frequencies of the texts (words of 3 to
 // 12 plain letters), by fixed rules, so every run and every system gets the
@@ -12,8 +12,9 @@
 // (the commonest such word; at least one text); AND of two and three words,
 // and of a rare word with a frequent one; OR; prefixes of three and four
 // letters and prefixes that expand to 100 to 140 words; pairs within five
-// words (a /5w b, b the word seen most often near a in one sentence) and
-// phrases of two words (a /+1w b, b the word seen most often right after a).
+// words (a /5w b) and phrases of two words (a /+1w b), b the word that makes
+// such pairs with a in the most texts, of those that never make them across
+// a sentence end (where the peers and ours differ).
 //
 // Two measures:
 //  - warm, in one process, interleaved: the three systems are open at once
@@ -60,7 +61,7 @@ struct Options {
   int reps = 200;
   double budget = 2.0;
   int procs = 0;
-  std::string corpus;  // only the corpora whose folder name holds this
+  std::string corpus;  // only these corpora, by folder name, separated by commas
 };
 
 struct CorpusSet {
@@ -70,42 +71,73 @@ struct CorpusSet {
   bool python;  // the fixed rows of the Python pages apply
 };
 
-// The word found most often within DISTANCE words of WORD in one sentence
-// (full stops end sentences, lines end paragraphs), so that the proximity
-// queries find something; ties by the word. FOLLOWING: only the word right
-// after it.
+// A partner for WORD in a pair within DISTANCE words (FOLLOWING: right
+// after it): the word that makes such pairs in the most texts, of those
+// that make them only inside sentences. The peers' proximity runs across
+// sentence ends and ours does not; with such a partner both answer the same
+// question. Full stops end sentences, lines end paragraphs, the title and
+// the body are apart. Failing any such word, the one found in the most texts
+// (its row is then marked). Ties by the word.
 std::string commonest_neighbour(const std::vector<BenchDoc>& docs, const std::string& word, int distance,
                                 bool following = false) {
-  std::map<std::string, long> near;
-  for (const BenchDoc& d : docs) {
-    std::string sentence;
-    auto scan = [&] {
-      const std::vector<std::string> w = plain_words(sentence);
-      for (std::size_t i = 0; i < w.size(); ++i) {
-        if (w[i] != word) continue;
-        const std::size_t lo =
-            following ? i + 1 : i >= static_cast<std::size_t>(distance) ? i - static_cast<std::size_t>(distance) : 0;
-        for (std::size_t j = lo; j < w.size() && j <= i + static_cast<std::size_t>(distance); ++j)
-          if (w[j] != word && w[j].size() >= 3 && w[j] != "and" && w[j] != "not" && w[j] != "near") ++near[w[j]];
-      }
-      sentence.clear();
-    };
+  struct Count {
+    long any = 0, inside = 0;  // texts with a pair at all, with one inside a sentence
+    std::uint32_t last_any = 0, last_inside = 0;
+  };
+  std::map<std::string, Count> near;
+  for (std::uint32_t t = 1; t <= docs.size(); ++t) {
+    const BenchDoc& d = docs[t - 1];
     for (const std::string* part : {&d.title, &d.body}) {
+      // The words of the part with the sentence each lies in.
+      std::vector<std::string> w;
+      std::vector<int> sentence_of;
+      std::string sentence;
+      int sentence_no = 0;
+      auto flush = [&] {
+        for (std::string& x : plain_words(sentence)) {
+          w.push_back(std::move(x));
+          sentence_of.push_back(sentence_no);
+        }
+        sentence.clear();
+        ++sentence_no;
+      };
       for (char c : *part) {
-        if (c == '.' || c == '\n') scan();
+        if (c == '.' || c == '\n') flush();
         else sentence += c;
       }
-      scan();
+      flush();
+      const std::size_t reach = static_cast<std::size_t>(distance);
+      for (std::size_t i = 0; i < w.size(); ++i) {
+        if (w[i] != word) continue;
+        const std::size_t lo = following ? i + 1 : i >= reach ? i - reach : 0;
+        for (std::size_t j = lo; j < w.size() && j <= i + reach; ++j) {
+          if (w[j] == word || w[j].size() < 3 || w[j] == "and" || w[j] == "not" || w[j] == "near") continue;
+          Count& n = near[w[j]];
+          if (n.last_any != t) {
+            ++n.any;
+            n.last_any = t;
+          }
+          if (sentence_of[j] == sentence_of[i] && n.last_inside != t) {
+            ++n.inside;
+            n.last_inside = t;
+          }
+        }
+      }
     }
   }
-  std::string best = word;
-  long best_n = 0;
-  for (const auto& [w, n] : near)
-    if (n > best_n) {
+  std::string best = word, best_same = word;
+  long best_n = 0, best_same_n = 0;
+  for (const auto& [w, n] : near) {
+    if (n.inside > best_n) {
       best = w;
-      best_n = n;
+      best_n = n.inside;
     }
-  return best;
+    if (n.inside == n.any && n.any > best_same_n) {
+      best_same = w;
+      best_same_n = n.any;
+    }
+  }
+  return best_same_n > 0 ? best_same : best;
 }
 
 // Every plain word of the texts, once: what a prefix can expand to.
@@ -307,7 +339,8 @@ int run(const Options& o) {
               "wildcard expands to at most 150 words, and a word with inner dots (self.addr) is one word to us.\n");
   std::vector<std::string> summaries;
   for (const CorpusSet& set : sets) {
-    if (!o.corpus.empty() && set.folder.filename().string().find(o.corpus) == std::string::npos) continue;
+    if (!o.corpus.empty() && ("," + o.corpus + ",").find("," + set.folder.filename().string() + ",") == std::string::npos)
+      continue;
     const fs::path tb = set.folder / "velt";
     if (!fs::exists(tb) || !fs::exists(work / set.textbase_name)) {
       std::printf("\n== %s: not built (run index_bench) ==\n", set.label.c_str());
@@ -422,7 +455,7 @@ int main(int argc, char** argv) {
     else if (a == "--corpus") o.corpus = argv[i + 1];
     else {
       std::fprintf(stderr,
-                   "usage: search_bench [--work DIR] [--reps N] [--budget SECONDS] [--procs N] [--corpus NAME]\n");
+                   "usage: search_bench [--work DIR] [--reps N] [--budget SECONDS] [--procs N] [--corpus NAME,...]\n");
       return 2;
     }
   }
