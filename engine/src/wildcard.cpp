@@ -15,6 +15,7 @@
 #include "engine_state.h"
 #include "files.h"
 #include "handles.h"
+#include "mapped_files.h"
 #include "report.h"
 #include "word_blocks.h"
 
@@ -265,10 +266,18 @@ class Scan {
 
 std::vector<std::uint32_t> word_numbers(const std::vector<Candidate>& candidates,
                                         const std::vector<std::string>& strings) {
+  // A wildcard's words lie all over the number file, more blocks of it than
+  // are kept from one search to the next: where the file is mapped, the
+  // numbers are read in place instead.
+  const std::span<const unsigned char> numbers =
+      mapped_file(component_open(component_key(kCompTreeNos, 0)));
   std::vector<std::uint32_t> ids;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     if (static_cast<unsigned char>(strings[i][0]) != kMarkSelected) continue;
-    const std::optional<std::uint16_t> number = word_number_at(candidates[i].treenos_position);
+    const std::uint64_t at = candidates[i].treenos_position;
+    const std::optional<std::uint16_t> number =
+        at + 2 <= numbers.size() ? std::optional<std::uint16_t>(decode_u16(&numbers[at]))
+                                 : word_number_at(at);
     if (!number) continue;
     const std::uint32_t id = word_identifier(candidates[i].hash, 0, *number);
     if (id != 0) ids.push_back(id);
