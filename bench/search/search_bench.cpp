@@ -156,11 +156,12 @@ std::size_t expansions(const std::set<std::string>& vocab, const std::string& pr
   return n;
 }
 
-// Up to COUNT prefixes of three letters (two when too few) that expand to
-// 100 to 140 words, the most expanding first (ties by the prefix).
+// Up to COUNT prefixes of three letters (then four, then two, when too few)
+// that expand to 100 to 140 words, the most expanding first (ties by the
+// prefix).
 std::vector<std::string> broad_prefixes(const std::set<std::string>& vocab, std::size_t count) {
   std::vector<std::string> out;
-  for (std::size_t len : {3u, 2u}) {
+  for (std::size_t len : {3u, 4u, 2u}) {
     std::map<std::string, std::size_t> n;
     for (const std::string& w : vocab)
       if (w.size() > len) ++n[w.substr(0, len)];
@@ -367,7 +368,7 @@ int run(const Options& o) {
       std::fprintf(stderr, "cannot open %s\n", def.c_str());
       return 1;
     }
-    std::map<std::string, std::vector<double>> ratios;
+    std::map<std::string, std::vector<double>> ratios, marked_ratios;
     {
       SqliteSearcher lite((set.folder / "fts5.db").string());
       XapianSearcher xap((set.folder / "xapian").string());
@@ -393,25 +394,33 @@ int run(const Options& o) {
         std::printf("  %-34s ", "  95th percentile");
         std::printf(" %10.1f %10.1f %10.1f\n", t[0].p95_us, t[1].p95_us, t[2].p95_us);
         std::fflush(stdout);
-        if (r.mark.empty()) ratios[r.category].push_back(t[0].median_us / std::min(t[1].median_us, t[2].median_us));
+        (r.mark.empty() ? ratios : marked_ratios)[r.category].push_back(
+            t[0].median_us / std::min(t[1].median_us, t[2].median_us));
       }
     }
     VELT_uninit(1);
-    std::string summary = set.label + " (" + std::to_string(text_count) + " texts), geometric mean of ratios:";
-    for (const char* c : {"word", "and", "rare-and", "or", "prefix", "prefix-100", "near", "phrase"}) {
-      const std::vector<double>& v = ratios[c];
-      if (v.empty()) {
-        summary += std::string(" ") + c + " -;";
-        continue;
+    auto means = [](std::map<std::string, std::vector<double>>& by_kind) {
+      std::string out;
+      for (const char* c : {"word", "and", "rare-and", "or", "prefix", "prefix-100", "near", "phrase"}) {
+        const std::vector<double>& v = by_kind[c];
+        if (v.empty()) {
+          out += std::string(" ") + c + " -;";
+          continue;
+        }
+        double log_sum = 0;
+        for (double x : v) log_sum += std::log(x);
+        char part[64];
+        std::snprintf(part, sizeof part, " %s %.2f (%zu);", c, std::exp(log_sum / static_cast<double>(v.size())),
+                      v.size());
+        out += part;
       }
-      double log_sum = 0;
-      for (double x : v) log_sum += std::log(x);
-      char part[64];
-      std::snprintf(part, sizeof part, " %s %.2f (%zu);", c, std::exp(log_sum / static_cast<double>(v.size())),
-                    v.size());
-      summary += part;
-    }
+      return out;
+    };
+    const std::string summary =
+        set.label + " (" + std::to_string(text_count) + " texts), geometric mean of ratios:" + means(ratios);
     std::printf("\nSummary: %s\n", summary.c_str());
+    // Not a comparison: what the marked rows would give, for reference.
+    std::printf("Marked rows only, for reference (other work than the peers'):%s\n", means(marked_ratios).c_str());
     summaries.push_back(summary);
 
     // Whole processes.

@@ -368,7 +368,7 @@ std::vector<std::uint32_t> bitmap_members(const Bitmap* b) {
 
 BitmapWalk::BitmapWalk(const Bitmap* b) : b_(bitmap_is_special(b) ? nullptr : b) {}
 
-bool BitmapWalk::refill() {
+bool BitmapWalk::refill(std::size_t bytes) {
   batch_.clear();
   next_ = 0;
   if (b_ == nullptr) return false;
@@ -380,9 +380,10 @@ bool BitmapWalk::refill() {
       byte_ = 0;
       continue;
     }
-    const std::size_t to = std::min(n, byte_ + kBatchBytes);
+    const std::size_t to = std::min(n, byte_ + bytes);
     collect_members(p.get(), chunk_, byte_, to, batch_);
     byte_ = to;
+    bytes = kBatchBytes;  // a short first batch found nothing: go on as usual
   }
   return !batch_.empty();
 }
@@ -393,7 +394,7 @@ void BitmapWalk::seek_after(std::uint32_t t) {
   if (b_ == nullptr) return;
   chunk_ = t / kChunkBits;
   byte_ = (t % kChunkBits) / 8;
-  if (!refill()) return;
+  if (!refill(kSeekBatchBytes)) return;
   while (next_ < batch_.size() && batch_[next_] <= t) ++next_;
 }
 

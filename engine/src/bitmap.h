@@ -92,8 +92,11 @@ class BitmapWalk {
 
  private:
   static constexpr std::size_t kBatchBytes = 512;
+  // A walk that goes on from a text decodes a short batch first: it may
+  // soon go on from another.
+  static constexpr std::size_t kSeekBatchBytes = 16;
   bool advance_across(std::size_t steps, std::uint32_t& t);
-  bool refill();
+  bool refill(std::size_t bytes = kBatchBytes);
   const Bitmap* b_;
   std::size_t chunk_ = 0;  // where the next batch starts
   std::size_t byte_ = 0;

@@ -259,6 +259,7 @@ struct AddressStart {
 struct PositionalStarts {
   std::optional<AddressStart> address;
   std::map<int, UnitHeads> units;  // by head component
+  std::map<int, std::vector<std::uint64_t>> unit_text_starts;  // by head component
   // The marks of the words walked, by where their data starts; all of them
   // go when more words than this have some.
   std::map<std::uint64_t, std::vector<EntryMark>> marks;
@@ -291,6 +292,7 @@ const UnitHeads& unit_heads(int head_component, int head_fd, int data_fd,
   if (got < 0 || size < 0) return kNone;  // tried again next time
   heads.table.resize(static_cast<std::size_t>(got));
   heads.data_size = static_cast<std::uint64_t>(size);
+  heads.text_starts = &g_starts.unit_text_starts[head_component];
   heads.ok = true;
   return g_starts.units[head_component] = std::move(heads);
 }
@@ -363,6 +365,8 @@ OccurrenceCursor::OccurrenceCursor(std::unique_ptr<EntrySource> source, Bitmap* 
 }
 
 void OccurrenceCursor::jump_towards(std::uint32_t t) {
+  // A mark worth going on from lies that many texts ahead at least.
+  if (t - current_ <= kLeastJump) return;
   const std::vector<EntryMark>& marks = *marks_;
   // The last mark before T.
   const auto after = std::lower_bound(marks.begin(), marks.end(), t,
@@ -370,7 +374,7 @@ void OccurrenceCursor::jump_towards(std::uint32_t t) {
   if (after == marks.begin()) return;
   const EntryMark& m = *(after - 1);
   // Only forward, and only past more entries than a walk would read.
-  if (m.text <= current_ || m.remaining > remaining_ - static_cast<std::int64_t>(kEntriesPerMark)) return;
+  if (m.text <= current_ || m.remaining > remaining_ - kLeastJump) return;
   FileWindow& in = window_->window();
   const std::uint64_t end = in.range_end();
   if (m.offset > end) return;

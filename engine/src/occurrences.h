@@ -138,8 +138,10 @@ struct EntryMark {
   std::int64_t remaining;
   std::uint64_t offset;
 };
-// Entries walked between two marks.
+// Entries walked between two marks; a walk goes on from a mark only when
+// that passes over more texts than this.
 constexpr std::uint32_t kEntriesPerMark = 16;
+constexpr std::int64_t kLeastJump = 64;
 
 // Reads a finished spill stream from its start (it is rewound here).
 class StreamSource : public EntrySource {
@@ -159,6 +161,9 @@ struct UnitHeads {
   bool ok = false;
   std::vector<unsigned char> table;  // as far as it could be read
   std::uint64_t data_size = 0;
+  // Where each text's data begins in the data file, plus 1, as far as
+  // tests have walked to it (0: not known yet); kept with the table.
+  std::vector<std::uint64_t>* text_starts = nullptr;
 };
 // Read once per start-up: every positional test begins with it. HEAD_FD and
 // DATA_FD are the open files of the unit's components.

@@ -21,6 +21,8 @@ namespace {
 
 constexpr std::size_t kUnitHeadBytes = 16384;
 constexpr std::size_t kUnitWindow = 16384;
+// Texts whose unit data starts are kept, from text 1 on.
+constexpr std::uint32_t kMaxKeptStarts = 1u << 24;
 constexpr std::uint32_t kGroupTexts = 32;
 constexpr std::uint32_t kProgressGroups = 16;
 constexpr std::uint32_t kMaxUnitLimit = 64;
@@ -57,6 +59,7 @@ class UnitFile {
     if (!heads.ok) return;
     table_ = heads.table;
     data_size_ = heads.data_size;
+    starts_ = heads.text_starts;
     in_ = std::make_unique<FileWindow>(data_.fd(), 0, data_size_, kUnitWindow);
     ok_ = true;
   }
@@ -78,13 +81,21 @@ class UnitFile {
       first = group * kGroupTexts;
     }
     if (t == 0 || start > data_size_) return false;
+    // A text whose start a walk found before is read from there.
+    const std::uint64_t known = t < starts_->size() ? (*starts_)[t] : 0;
+    if (known != 0 && next_text_ != t && known - 1 <= data_size_) {
+      in_->restart(known - 1, data_size_ - (known - 1));
+      next_text_ = t;
+    }
     if (next_text_ < first || next_text_ > t) {
       in_->restart(start, data_size_ - start);
       next_text_ = first;
     }
     const std::uint32_t from = next_text_;
     next_text_ = 0;  // until this read succeeds, the next one starts at its group
+    if (t >= starts_->size() && t < kMaxKeptStarts) starts_->resize(std::size_t{t} + 1, 0);
     for (std::uint32_t k = from; k <= t; ++k) {
+      if (k < starts_->size() && (*starts_)[k] == 0) (*starts_)[k] = in_->position() + 1;
       std::uint32_t length = 0;
       if (!read_length(length)) return false;
       if (k < t) {
@@ -128,6 +139,7 @@ class UnitFile {
 
   ComponentFile head_, data_;
   std::span<const unsigned char> table_;  // held until the next start-up
+  std::vector<std::uint64_t>* starts_ = nullptr;  // held with the table
   std::uint64_t data_size_ = 0;
   std::unique_ptr<FileWindow> in_;
   std::uint32_t next_text_ = 0;  // the text the reader stands at; 0: none
