@@ -5,6 +5,7 @@
 #include "contents_list.h"
 #include "definition.h"
 #include "dict_pages.h"
+#include "mapped_files.h"
 #include "numeric_search.h"
 #include "query_ranges.h"
 #include "report.h"
@@ -150,6 +151,7 @@ Bitmap* node_list_eval(QueryNode* node, const TermList* terms, QueryNode** group
 }
 
 Bitmap* search_evaluate(std::string_view query, std::uint8_t field, QueryNode** list) {
+  mapped_files_check_again();
   QueryNode* nodes = parse(query, field);
   Bitmap* result = node_list_eval(nodes, nullptr);
   if (list != nullptr && result != nullptr) {
@@ -173,6 +175,7 @@ QueryCheck search_query(std::string& query, std::uint8_t field, Bitmap** result,
 Bitmap* subfield_search(std::uint8_t field, std::string_view term, std::string_view query,
                         QueryNode** list) {
   *list = nullptr;
+  mapped_files_check_again();
   const std::uint16_t rules = field_rules(field);
   std::string text((rules & kRulePrefixHeader) != 0 ? 1 : 0, '~');
   text.append(term.data(), term.size());

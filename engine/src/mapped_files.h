@@ -15,6 +15,10 @@ namespace velt {
 // a later call for FD maps another file or size behind it.
 std::span<const unsigned char> mapped_file(int fd);
 
+// A new search begins: each file's identity and size are checked again at
+// its next use (once a search, not at every window opened on it).
+void mapped_files_check_again();
+
 // Unmaps every file (a new start-up).
 void mapped_files_forget();
 

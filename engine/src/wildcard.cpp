@@ -266,11 +266,13 @@ class Scan {
 
 std::vector<std::uint32_t> word_numbers(const std::vector<Candidate>& candidates,
                                         const std::vector<std::string>& strings) {
-  // A wildcard's words lie all over the number file, more blocks of it than
-  // are kept from one search to the next: where the file is mapped, the
-  // numbers are read in place instead.
+  // A wildcard of many words finds them all over the number file, more
+  // blocks of it than are kept from one search to the next: where the file
+  // is mapped, their numbers are read in place instead.
+  constexpr std::size_t kManyWords = 32;
   const std::span<const unsigned char> numbers =
-      mapped_file(component_open(component_key(kCompTreeNos, 0)));
+      candidates.size() > kManyWords ? mapped_file(component_open(component_key(kCompTreeNos, 0)))
+                                     : std::span<const unsigned char>();
   std::vector<std::uint32_t> ids;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     if (static_cast<unsigned char>(strings[i][0]) != kMarkSelected) continue;

@@ -83,7 +83,7 @@ TEST_F(MappedFiles, RestartAndSkipMoveWithinTheNewRange) {
   EXPECT_FALSE(w.read(&b, 1)) << "the file ends inside the range";
 }
 
-TEST_F(MappedFiles, ADescriptorOpenedOnAnotherFileShowsThatFile) {
+TEST_F(MappedFiles, ADescriptorOpenedOnAnotherFileShowsThatFileFromTheNextSearchOn) {
   const int fd = open_file("one", std::string(3000, 'a'));
   FileWindow first(fd, 0, 3000, 4096);
   unsigned char b = 0;
@@ -96,6 +96,8 @@ TEST_F(MappedFiles, ADescriptorOpenedOnAnotherFileShowsThatFile) {
   ASSERT_GE(other, 0);
   ASSERT_EQ(::dup2(other, fd), fd);
   ::close(other);
+  EXPECT_EQ(mapped_file(fd).size(), 3000u) << "checked once a search";
+  mapped_files_check_again();
   FileWindow second(fd, 4000, 1000, 4096);
   ASSERT_TRUE(second.read(&b, 1));
   EXPECT_EQ(b, 'b');
