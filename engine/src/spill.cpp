@@ -129,8 +129,8 @@ constexpr unsigned kSpillNames = 64;
 
 std::string spill_file_name(unsigned n) {
   if (n == 0) return "ecachqrn.$$$";
-  char name[16];
-  std::snprintf(name, sizeof name, "ecachqrn.$%02x", n);
+  char name[24];
+  std::snprintf(name, sizeof name, "ecachqrn.$%02x", n & 0xFFu);
   return name;
 }
 
