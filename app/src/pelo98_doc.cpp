@@ -8,6 +8,7 @@
 #include "koru/platform/fs.h"
 #include "koru/platform/message.h"
 #include "koru/platform/paths.h"
+#include "koru/platform/safe_file.h"
 #include "koru/platform/settings.h"
 #include "view.h"
 
@@ -78,20 +79,20 @@ void CPELO98Doc::UpdateAllViews() {
 
 bool CPELO98Doc::WriteDocument(int position) {
   const QString shown = QString::fromStdString(m_strDocumentFile);
-  std::ofstream out;
-  if (!m_strDocumentFile.empty())
-    out.open(m_strDocumentFile, std::ios::binary | std::ios::out | std::ios::trunc);
-  if (!out.is_open()) {
-    const int error = m_strDocumentFile.empty() ? ENOENT : errno;
-    platform::show_message(file_error_text(shown, error).toStdString(), "KORU98",
+  if (m_strDocumentFile.empty()) {
+    platform::show_message(file_error_text(shown, ENOENT).toStdString(), "KORU98",
                            platform::MessageIcon::kWarning);
     return false;
   }
-  m_query.OpenDocument(out, position);
-  out.close();
-  if (out.fail()) {
-    platform::show_message(file_error_text(shown, ENOSPC).toStdString(), "KORU98",
-                           platform::MessageIcon::kWarning);
+  // Replaced whole under a fresh name: a link or a file of someone else at
+  // the path is refused, never written through, and the message says why.
+  platform::ReplacingFile out(m_strDocumentFile);
+  if (out.ok()) m_query.OpenDocument(out.stream(), position);
+  if (!out.ok() || !out.commit()) {
+    platform::show_message(
+        (file_error_text(shown, out.error_code()) + "\n" + QString::fromStdString(out.error()))
+            .toStdString(),
+        "KORU98", platform::MessageIcon::kWarning);
     return false;
   }
   return true;

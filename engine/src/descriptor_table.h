@@ -12,6 +12,8 @@
 #include <new>
 #include <vector>
 
+#include "memory_shortage.h"
+
 namespace velt {
 
 template <typename T, std::size_t PoolSize = 512>
@@ -37,6 +39,7 @@ class DescriptorTable {
       overflow_[k] = std::move(entry);
       return static_cast<std::uint32_t>(2 * (k + 1));
     } catch (const std::bad_alloc&) {
+      note_memory_short();
       return 0;
     }
   }

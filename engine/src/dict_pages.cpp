@@ -12,10 +12,12 @@ namespace velt {
 namespace {
 
 constexpr std::uint16_t kPriority = 3;
-// A page lies within 8 segments, and a read takes just those: reading on
-// (it took 31) kept neighbouring pages for later, but in a fresh process,
-// where every new page of memory costs a fault, a wildcard's words
-// scattered over the index cost more in faults than the search took.
+// A page with all its records lies within the 31 segments that a block can
+// hold. Our own pages fit in the first 8, and a first read takes just those:
+// in a fresh process, where every new page of memory costs a fault, reading
+// on for each of a wildcard's scattered words cost more in faults than the
+// search took. A page whose table or wanted record runs past what that read
+// holds is read again with every segment it may use.
 constexpr std::uint16_t kPageSegments = 8;
 constexpr std::uint16_t kDirectoryLeast = 8, kDirectoryWanted = 8;
 
@@ -61,8 +63,40 @@ std::span<const unsigned char> sub_directory(std::uint32_t key) {
   return read_segments(key, 0, kDirectoryLeast, kDirectoryWanted);
 }
 
-std::span<const unsigned char> read_page(std::uint32_t key, std::uint16_t segment) {
-  return read_segments(key, segment, kPageSegments, kPageSegments);
+// Takes nothing: only the shape of a record is looked at.
+class NoSink : public PostingSink {
+ public:
+  void text(std::uint32_t) override {}
+  void slice(std::uint64_t, const unsigned char*, std::size_t) override {}
+};
+
+// True when BYTES hold the page's whole table and, for entry I when given,
+// the whole posting record it points to.
+bool page_holds(std::span<const unsigned char> bytes, std::optional<std::size_t> i) {
+  const IndexTable page(bytes);
+  if (page.count() < page.stored_count()) return false;
+  if (!i || *i >= page.count()) return true;
+  const std::uint16_t offset = page.entry(*i).value;
+  if (offset == 0) return true;  // no record to read
+  if (offset >= bytes.size()) return false;
+  NoSink none;
+  PostingHeader header;
+  return decode_posting_record(bytes.subspan(offset), none, header) !=
+         PostingStatus::kTruncated;
+}
+
+// The page at SEGMENT, held far enough for its table and for the record of
+// the entry that PICK chooses from it (none: the table only).
+template <typename Pick>
+std::span<const unsigned char> read_page(std::uint32_t key, std::uint16_t segment, Pick pick) {
+  std::span<const unsigned char> bytes =
+      read_segments(key, segment, kPageSegments, kPageSegments);
+  if (bytes.empty() || bytes.size() >= std::size_t{kMaxBlockSegments} * kSegmentSize)
+    return bytes;
+  if (page_holds(bytes, pick(IndexTable(bytes)))) return bytes;
+  const std::span<const unsigned char> whole =
+      read_segments(key, segment, kMaxBlockSegments, kMaxBlockSegments);
+  return whole.empty() ? bytes : whole;
 }
 
 }  // namespace
@@ -147,7 +181,7 @@ Bitmap* lookup_into(Bitmap* result, std::uint32_t id, std::uint32_t& key) {
   const std::uint16_t segment = dict_find_page(id);
   if (segment == kNoPage) return result;
   key = g_position.key;
-  IndexTable page(read_page(key, segment));
+  IndexTable page(read_page(key, segment, [id](const IndexTable& t) { return t.find_exact(id); }));
   std::optional<std::size_t> i = page.find_exact(id);
   if (i) {
     g_position.entry_index = static_cast<std::uint16_t>(*i);
@@ -225,8 +259,9 @@ Bitmap* dict_lookup_any(std::span<const std::uint32_t> ids, const std::function<
 
 PostingBytes dict_next_entry() {
   if (g_position.page_segment == kNoPage) return {};
-  IndexTable page(read_page(g_position.key, g_position.page_segment));
   std::size_t next = static_cast<std::size_t>(g_position.entry_index) + 1;
+  IndexTable page(read_page(g_position.key, g_position.page_segment,
+                            [next](const IndexTable&) { return std::optional<std::size_t>(next); }));
   if (next >= page.count()) {
     std::uint16_t segment = kNoPage;
     const std::size_t index = static_cast<std::size_t>(g_position.directory_index) + 1;
@@ -245,7 +280,9 @@ PostingBytes dict_next_entry() {
     }
     g_position.directory_index = static_cast<std::uint16_t>(index);
     g_position.page_segment = segment;
-    page = IndexTable(read_page(g_position.key, segment));
+    page = IndexTable(read_page(g_position.key, segment, [](const IndexTable&) {
+      return std::optional<std::size_t>(0);
+    }));
     next = 0;
     if (page.count() == 0) return {};
   }

@@ -11,6 +11,7 @@
 #include "definition.h"
 #include "koru/platform/fs.h"
 #include "koru/platform/paths.h"
+#include "koru/platform/trace.h"
 #include "report.h"
 
 namespace velt {
@@ -39,6 +40,8 @@ struct OpenFile {
   int fd = 0;  // 0 or less: no open file
   std::uint32_t key = 0;
   std::uint32_t stamp = 0;  // 0: entry never used
+  int holds = 0;            // ComponentHolds on the file: it is not closed under them
+  bool close_when_free = false;  // component_close came while it was held
 };
 
 struct FileLayer {
@@ -159,13 +162,38 @@ std::string component_path(std::uint32_t key) {
   return path;
 }
 
-bool close_least_recently_used() {
+namespace {
+
+// The open entry with the oldest stamp that nobody holds, or null.
+OpenFile* least_recently_used() {
   OpenFile* oldest = nullptr;
   for (OpenFile& e : g_files.table)
-    if (e.fd > 0 && (oldest == nullptr || e.stamp < oldest->stamp)) oldest = &e;
+    if (e.fd > 0 && e.holds == 0 && (oldest == nullptr || e.stamp < oldest->stamp)) oldest = &e;
+  return oldest;
+}
+
+// Closes the entry's file; key and stamp stay, so that a later request for
+// the key reuses the entry.
+void close_entry(OpenFile& e) {
+  ::close(e.fd);
+  e.fd = 0;
+  e.holds = 0;
+  e.close_when_free = false;
+}
+
+OpenFile* entry_of(int fd) {
+  if (fd <= 0) return nullptr;
+  for (OpenFile& e : g_files.table)
+    if (e.fd == fd) return &e;
+  return nullptr;
+}
+
+}  // namespace
+
+bool close_least_recently_used() {
+  OpenFile* oldest = least_recently_used();
   if (oldest == nullptr) return false;
-  ::close(oldest->fd);
-  oldest->fd = 0;
+  close_entry(*oldest);
   return true;
 }
 
@@ -202,27 +230,71 @@ int component_open(std::uint32_t key) {
     return -1;
   }
 
+  // Every descriptor handed out is recorded, so that it is closed exactly
+  // once: with every entry open, the least recently used file nobody holds
+  // gives its entry up.
   if (reuse == nullptr) {
     for (OpenFile& e : g_files.table) {
       if (e.fd <= 0) {
         reuse = &e;
-        reuse->key = key;
         break;
       }
     }
   }
-  if (reuse != nullptr) {
-    reuse->fd = fd;
-    reuse->stamp = g_files.use_counter;
+  if (reuse == nullptr) {
+    reuse = least_recently_used();
+    if (reuse != nullptr) close_entry(*reuse);
   }
+  if (reuse == nullptr) {
+    ::close(fd);
+    koru::platform::trace("velt: every open component file is in use; %s not opened",
+                          path.c_str());
+    report_fatal();
+    return -1;
+  }
+  *reuse = OpenFile{fd, key, g_files.use_counter};
   return fd;
 }
 
 void component_close(int fd) {
   if (fd < 0) return;
-  ::close(fd);
+  OpenFile* e = entry_of(fd);
+  if (e == nullptr) {
+    ::close(fd);
+  } else if (e->holds > 0) {
+    e->close_when_free = true;  // its holders still read it
+  } else {
+    close_entry(*e);
+  }
+}
+
+void files_close_all() {
   for (OpenFile& e : g_files.table)
-    if (e.fd == fd) e.fd = 0;
+    if (e.fd > 0) close_entry(e);
+}
+
+ComponentHold::ComponentHold(std::uint32_t key) : fd_(component_open(key)) {
+  if (OpenFile* e = entry_of(fd_)) ++e->holds;
+}
+
+ComponentHold::~ComponentHold() { release(); }
+
+ComponentHold::ComponentHold(ComponentHold&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+ComponentHold& ComponentHold::operator=(ComponentHold&& other) noexcept {
+  if (this != &other) {
+    release();
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+void ComponentHold::release() {
+  OpenFile* e = entry_of(fd_);
+  fd_ = -1;
+  if (e == nullptr || e->holds == 0) return;
+  if (--e->holds == 0 && e->close_when_free) close_entry(*e);
 }
 
 bool component_exists(std::uint32_t key) {
@@ -231,10 +303,8 @@ bool component_exists(std::uint32_t key) {
 }
 
 void files_set_location(std::string_view textbase_path) {
-  for (OpenFile& e : g_files.table) {
-    if (e.fd > 0) ::close(e.fd);
-    e = OpenFile{};
-  }
+  files_close_all();
+  g_files.table = {};
   g_files.choice = NameChoice::kUndecided;
   auto parts = koru::platform::split_path(koru::platform::to_internal(textbase_path));
   g_files.drive = parts.drive.empty() ? '\0' : parts.drive[0];

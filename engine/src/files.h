@@ -53,9 +53,34 @@ std::string component_path(std::uint32_t key);
 
 // A descriptor open for reading (others denied writing), or -1 after
 // report_fatal. The same key gives the same descriptor while it is open.
+// Every descriptor is recorded in the table, which closes it when it needs
+// the entry (or the process runs out of descriptors): use it at once, or
+// through a ComponentHold when other opens come between.
 int component_open(std::uint32_t key);
+// Closes FD; a file that a ComponentHold still holds is closed when the
+// last hold ends.
 void component_close(int fd);
 bool component_exists(std::uint32_t key);
+
+// Closes every recorded component file (shutdown); each is closed once.
+void files_close_all();
+
+// A component file kept open while the object lives: the table never closes
+// it to make room, so its descriptor cannot come to name another file.
+class ComponentHold {
+ public:
+  explicit ComponentHold(std::uint32_t key);
+  ~ComponentHold();
+  ComponentHold(ComponentHold&& other) noexcept;
+  ComponentHold& operator=(ComponentHold&& other) noexcept;
+  ComponentHold(const ComponentHold&) = delete;
+  ComponentHold& operator=(const ComponentHold&) = delete;
+  int fd() const { return fd_; }  // -1 when the file could not be opened
+
+ private:
+  void release();
+  int fd_;
+};
 
 // The textbase location, taken from the textbase path at start-up: the drive
 // letter ('\0' when none) and the folder with its trailing backslash (may be
@@ -76,8 +101,8 @@ NameChoice files_name_choice();
 // name). An empty key leaves the path as it is.
 std::string alternative_form(std::string_view path, std::string_view key);
 
-// Closes the recorded component file with the oldest use stamp; false when no
-// recorded file is open.
+// Closes the recorded component file with the oldest use stamp that no
+// ComponentHold holds; false when there is none.
 bool close_least_recently_used();
 
 // Number of open files recorded in the table.

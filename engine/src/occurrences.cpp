@@ -156,7 +156,7 @@ std::vector<std::uint16_t> union_of(std::span<const std::uint16_t> a,
 }  // namespace
 
 ComponentFile::ComponentFile(int component)
-    : fd_(component_open(component_key(component, kLocalCopyFlag))) {}
+    : hold_(component_key(component, kLocalCopyFlag)) {}
 
 FileWindow::FileWindow(int fd, std::uint64_t start, std::uint64_t size, std::size_t window)
     : fd_(fd), next_(start), end_(start + size),

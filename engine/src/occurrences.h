@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bitmap.h"
+#include "files.h"
 #include "spill.h"
 
 namespace velt {
@@ -32,16 +33,17 @@ constexpr std::size_t kAddressHashes = 257;
 constexpr std::size_t kAddressTableBytes = 4 * (kAddressHashes + 1);
 constexpr std::size_t kAddressRecordSize = 6;
 
-// A positional file (opened with the local-copy flag). It stays open in
-// the file layer's table, which finds it again for the next search.
+// A positional file (opened with the local-copy flag), held open while the
+// object lives; afterwards it stays in the file layer's table, which finds
+// it again for the next search.
 class ComponentFile {
  public:
   explicit ComponentFile(int component);
-  int fd() const { return fd_; }
-  bool ok() const { return fd_ >= 0; }
+  int fd() const { return hold_.fd(); }
+  bool ok() const { return hold_.fd() >= 0; }
 
  private:
-  int fd_;
+  ComponentHold hold_;
 };
 
 // Sequential reads of the bytes [start, start + size) of a file: in place

@@ -12,9 +12,14 @@
 #include "bitmap_dump.h"
 #include "coding.h"
 #include "contents_list.h"
+#include "engine_state.h"
 #include "koru/platform/fs.h"
 #include "koru/platform/paths.h"
+#include "koru/platform/safe_file.h"
+#include "koru/platform/trace.h"
+#include "report.h"
 #include "result_list.h"
+#include "startup.h"
 
 namespace velt {
 namespace {
@@ -26,6 +31,7 @@ constexpr std::uint32_t kSmallestRecord = 16;
 constexpr std::uint64_t kTermBytesLimit = std::uint64_t{1} << 24;
 constexpr std::size_t kReadBlock = 65536;
 constexpr std::size_t kMaxWord = 65534;  // a handle holds 65535 bytes, NUL included
+constexpr int kErrorTextOutOfRange = 19;
 
 std::uint64_t dump_entry_bytes() { return 2 + std::uint64_t{2} * bitmap_words_per_chunk(); }
 
@@ -128,6 +134,22 @@ QueryNode* read_term(ByteReader& r, std::int32_t type) {
   return t;
 }
 
+// The chunk geometry rounds the text count up: a dump may name texts past
+// the textbase's last, which no other list can hold, or bit 0, which stands
+// for no text. They are dropped and reported, as the postings reader does
+// with such texts.
+void drop_texts_past_the_last(Bitmap* b) {
+  if (bitmap_is_special(b)) return;
+  const std::uint32_t last = text_count();
+  bool dropped = bitmap_check(b, 0);
+  if (dropped) bitmap_cut(b, 0);
+  for (std::uint32_t t = bitmap_next(b, last); t != 0; t = bitmap_next(b, t)) {
+    bitmap_cut(b, t);
+    dropped = true;
+  }
+  if (dropped) report_error(kErrorTextOutOfRange);
+}
+
 }  // namespace
 
 std::optional<std::string> saved_list_encode(std::int32_t list) {
@@ -155,7 +177,9 @@ std::optional<std::int32_t> saved_list_decode(std::span<const unsigned char> rec
   if (!r.ok() || total < kSmallestRecord || total > record.size()) return std::nullopt;
   r = ByteReader(record.data(), total);
   r.skip(4);
-  const std::int32_t textbase = r.i32();
+  // The stored handle is only the saving run's: the list belongs to the
+  // textbase it is loaded into, so that its shutdown destroys it.
+  r.skip(4);
   QueryNode* terms = nullptr;
   QueryNode** tail = &terms;
   for (std::int32_t type = r.i32(); r.ok() && type != kNodeEnd; type = r.i32()) {
@@ -182,7 +206,8 @@ std::optional<std::int32_t> saved_list_decode(std::span<const unsigned char> rec
     node_list_free(terms);
     return std::nullopt;
   }
-  return resultlist_register(textbase, b, contents_from_query(terms));
+  drop_texts_past_the_last(b);
+  return resultlist_register(kTextbaseHandle, b, contents_from_query(terms));
 }
 
 bool saved_list_write(int fd, std::int32_t list) {
@@ -196,9 +221,14 @@ bool saved_list_write_at(const char* path, std::uint32_t offset, std::int32_t li
   if (!record || path == nullptr) return false;
   auto native = koru::platform::to_native(koru::platform::to_internal(path));
   if (!native) return false;
-  const int fd = koru::platform::open_shared(*native, O_WRONLY | O_CREAT,
-                                             koru::platform::Share::kDenyNone, 0666);
-  if (fd < 0) return false;
+  // Never through a link, nor into a file of someone else.
+  const koru::platform::SafeFile file =
+      koru::platform::create_file(*native, O_WRONLY, 0666, koru::platform::Existing::kReuse);
+  if (!file) {
+    koru::platform::trace("velt: saved list not written: %s", file.error.c_str());
+    return false;
+  }
+  const int fd = file.fd;
   bool ok = ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset) &&
             write_all(fd, *record);
   if (::close(fd) != 0) ok = false;

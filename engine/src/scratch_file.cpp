@@ -1,6 +1,7 @@
 #include "scratch_file.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -13,6 +14,8 @@
 #include "files.h"
 #include "koru/platform/fs.h"
 #include "koru/platform/paths.h"
+#include "koru/platform/safe_file.h"
+#include "koru/platform/trace.h"
 #include "report.h"
 #include "scratch_store.h"
 
@@ -37,6 +40,7 @@ struct ScratchState {
   std::uint16_t counter = 0;
   std::string folder;  // of the scratch file made at start-up
   std::string last_folder;  // of the file scratch_create made last
+  std::string fresh_folder;  // made for this process when the usual one would not do
   bool store_started = false;
 };
 ScratchState g_scratch;
@@ -88,39 +92,109 @@ std::optional<std::string> scratch_path(std::uint16_t n) {
   return base_native + scratch_file_name(n);
 }
 
-int scratch_create() {
-  for (int attempt = 0; attempt < kMaxNameAttempts;) {
-    std::uint16_t n = g_scratch.counter++;
-    auto path = scratch_path(n);
-    if (!path) return -1;
-    if (attempt == 0) koru::platform::make_folders(parent_folder(*path));
+namespace {
 
-    int fd = koru::platform::open_shared(*path, O_RDWR | O_CREAT | O_TRUNC,
-                                         koru::platform::Share::kDenyReadWrite, 0600);
-    if (fd < 0) {
-      if (errno == EACCES) return -1;
-      // Out of descriptors: give one back and try again; the closes are
-      // bounded by the table, so this cannot loop for ever.
-      if ((errno == EMFILE || errno == ENFILE) && close_least_recently_used()) continue;
-      ++attempt;
-      continue;
+// Opens scratch file PATH for this process alone: created new, or a file of
+// ours that an earlier run left there taken over and emptied once its lock
+// is held. Nothing is opened through a link or when someone else owns it.
+// -1 with errno: EACCES when another process holds the file, EPERM when
+// what is there or its folder is refused.
+int open_scratch(const std::string& path) {
+  koru::platform::SafeFile f =
+      koru::platform::create_file(path, O_RDWR, 0600, koru::platform::Existing::kReuse);
+  if (!f) {
+    if (errno == EPERM) koru::platform::trace("velt: scratch file: %s", f.error.c_str());
+    return -1;
+  }
+  if (!koru::platform::lock_shared(f.fd, koru::platform::Share::kDenyReadWrite) ||
+      ::ftruncate(f.fd, 0) != 0) {
+    const int error = errno;
+    ::close(f.fd);
+    errno = error;
+    return -1;
+  }
+  return f.fd;
+}
+
+// Records a new scratch file and the space and type of its drive.
+void note_created(const std::string& path, int fd) {
+  for (ScratchName& entry : g_scratch.names) {
+    if (entry.fd == 0) {
+      entry = {path, fd};
+      break;
     }
+  }
+  const std::string folder = parent_folder(path);
+  g_scratch.last_folder = folder;
+  auto free = koru::platform::free_space_kb(folder);
+  g_scratch.free_kb = static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(free.value_or(0), std::numeric_limits<std::uint32_t>::max()));
+  g_scratch.drive_flag = static_cast<std::uint8_t>(koru::platform::drive_type(folder) & 3);
+}
 
-    for (ScratchName& entry : g_scratch.names) {
-      if (entry.fd == 0) {
-        entry = {*path, fd};
+// The next name in a folder made for this process alone, used when the
+// scratch folder is shared in a way we refuse, or its names are held by
+// other processes: results must not depend on them.
+int create_in_fresh_folder() {
+  if (g_scratch.fresh_folder.empty() || !koru::platform::folder_exists(g_scratch.fresh_folder)) {
+    auto folder = koru::platform::fresh_private_folder(textbase_name());
+    if (!folder) return -1;
+    g_scratch.fresh_folder = *folder;
+  }
+  for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
+    const std::string path =
+        g_scratch.fresh_folder + "/" + scratch_file_name(g_scratch.counter++);
+    const int fd = open_scratch(path);
+    if (fd >= 0) {
+      note_created(path, fd);
+      return fd;
+    }
+    if ((errno == EMFILE || errno == ENFILE) && close_least_recently_used()) continue;
+  }
+  return -1;
+}
+
+}  // namespace
+
+int scratch_create() {
+  // Names held by other processes or refused send us to a folder of our
+  // own; a folder that cannot be made is a setting to mend, and creation
+  // fails as it always has.
+  bool fresh = false;
+  bool taken = false;
+  for (int attempt = 0; !fresh && attempt < kMaxNameAttempts;) {
+    const std::uint16_t n = g_scratch.counter++;
+    auto path = scratch_path(n);
+    if (!path) {
+      // A base that names a file fails; a private base that another user
+      // took (or gave the wrong mode) is replaced by a fresh folder.
+      if (environment_base(textbase_name())) return -1;
+      fresh = true;
+      break;
+    }
+    const std::string folder = parent_folder(*path);
+    if (attempt == 0) koru::platform::make_folders(folder);
+    if (koru::platform::folder_exists(folder)) {
+      if (auto why = koru::platform::refuse_folder(folder)) {
+        koru::platform::trace("velt: scratch file: %s", why->c_str());
+        fresh = true;
         break;
       }
     }
-    const std::string folder = parent_folder(*path);
-    g_scratch.last_folder = folder;
-    auto free = koru::platform::free_space_kb(folder);
-    g_scratch.free_kb = static_cast<std::uint32_t>(
-        std::min<std::uint64_t>(free.value_or(0), std::numeric_limits<std::uint32_t>::max()));
-    g_scratch.drive_flag = static_cast<std::uint8_t>(koru::platform::drive_type(folder) & 3);
-    return fd;
+
+    const int fd = open_scratch(*path);
+    if (fd >= 0) {
+      note_created(*path, fd);
+      return fd;
+    }
+    // Out of descriptors: give one back and try again; the closes are
+    // bounded by the table, so this cannot loop for ever.
+    if ((errno == EMFILE || errno == ENFILE) && close_least_recently_used()) continue;
+    if (errno == EACCES || errno == EPERM) taken = true;
+    ++attempt;  // the next name
   }
-  return -1;
+  if (!fresh && !taken) return -1;
+  return create_in_fresh_folder();
 }
 
 void files_start() {

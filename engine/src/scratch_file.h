@@ -3,9 +3,12 @@
 //
 // Its folder is named by the environment variable called after the textbase
 // name, else it is the user's private scratch folder for that textbase. The
-// file is QRN$nnnn.TMP (n in lower-case hex), created exclusively (another
-// running instance holding it refuses us with "access denied"), and stays
-// open until the process ends.
+// file is QRN$nnnn.TMP (n in lower-case hex), held under an exclusive lock,
+// and stays open until the process ends. A name that another running
+// process holds, or that is taken by something we must not write (a link,
+// a file of someone else), is passed over for the next; when the folder is
+// open to others without the sticky bit, or another user took the private
+// folder's place, the file goes into a folder made for this process alone.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +17,8 @@
 
 namespace velt {
 
-// Creates the next scratch file; its descriptor, or -1 (errno EACCES when
-// another process holds it). Tries at most a bounded number of names.
+// Creates the next scratch file; its descriptor, or -1 when the base names
+// a file or its folder cannot be made. Tries a bounded number of names.
 int scratch_create();
 
 // Start-up of the file layer: creates the scratch file (reporting "temporary

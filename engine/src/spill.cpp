@@ -5,13 +5,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <string>
 
+#include "koru/platform/fs.h"
 #include "koru/platform/message.h"
+#include "koru/platform/safe_file.h"
 #include "koru/platform/trace.h"
+#include "memory_shortage.h"
 #include "scratch_file.h"
 
 namespace velt {
@@ -55,7 +59,7 @@ void give_back(unsigned char* b) {
   try {
     g_free_buffers.push_back(b);
   } catch (const std::bad_alloc&) {
-    delete_buffer(b);
+    delete_buffer(b);  // the buffer goes, the stream is whole
   }
 }
 
@@ -120,6 +124,37 @@ void enter_chunk(SpillStream* s, std::uint16_t k, unsigned char* buffer, std::ui
   s->end = buffer + usable;
 }
 
+// Names tried for the spill file, the usual one first.
+constexpr unsigned kSpillNames = 64;
+
+std::string spill_file_name(unsigned n) {
+  if (n == 0) return "ecachqrn.$$$";
+  char name[24];
+  std::snprintf(name, sizeof name, "ecachqrn.$%02x", n & 0xFFu);
+  return name;
+}
+
+// Opens the spill file at PATH for this process alone: created new, or a
+// file of ours left by an earlier run, emptied once its lock is held. -1
+// with errno EACCES when another process holds it, EPERM when what is
+// there (a link, a file of someone else) is refused.
+int open_spill(const std::string& path) {
+  koru::platform::SafeFile f =
+      koru::platform::create_file(path, O_RDWR, 0600, koru::platform::Existing::kReuse);
+  if (!f) {
+    if (errno == EPERM) koru::platform::trace("velt: spill file: %s", f.error.c_str());
+    return -1;
+  }
+  if (!koru::platform::lock_shared(f.fd, koru::platform::Share::kDenyReadWrite) ||
+      ::ftruncate(f.fd, 0) != 0) {
+    const int error = errno;
+    ::close(f.fd);
+    errno = error;
+    return -1;
+  }
+  return f.fd;
+}
+
 }  // namespace
 
 bool spill_open() {
@@ -128,10 +163,17 @@ bool spill_open() {
   if (g_fd >= 0) return true;
   std::string folder = scratch_folder_native();
   if (!folder.empty()) {
-    g_path = folder + (folder.back() == '/' ? "" : "/") + "ecachqrn.$$$";
-    g_fd = ::open(g_path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (folder.back() != '/') folder += '/';
+    // Another process with its scratch file in the same folder holds its
+    // own spill file: the next name is ours.
+    for (unsigned n = 0; n < kSpillNames && g_fd < 0; ++n) {
+      g_path = folder + spill_file_name(n);
+      g_fd = open_spill(g_path);
+      if (g_fd < 0 && errno != EACCES && errno != EPERM) break;
+    }
   }
   if (g_fd < 0) {
+    g_path.clear();
     koru::platform::trace("velt: spill file not created in \"%s\"", folder.c_str());
     koru::platform::show_message("System Error\nRestarting the program is recommended", "",
                                  koru::platform::MessageIcon::kWarning);
@@ -142,8 +184,10 @@ bool spill_open() {
 
 void spill_close() {
   if (g_fd >= 0) {
-    ::close(g_fd);
+    // Removed while its lock is still held: once closed, the name may be
+    // another process's.
     ::unlink(g_path.c_str());
+    ::close(g_fd);
   }
   g_fd = -1;
   g_path.clear();
@@ -164,6 +208,7 @@ bool stream_init(SpillStream* s) {
   try {
     s->chunks.assign(kTableGrowth, SpillChunk{});
   } catch (const std::bad_alloc&) {
+    note_memory_short();
     return false;
   }
   unsigned char* b = new_buffer();
@@ -214,6 +259,7 @@ bool stream_next_write(SpillStream* s) {
     try {
       s->chunks.resize(grown, SpillChunk{});
     } catch (const std::bad_alloc&) {
+      note_memory_short();
       return false;
     }
     s->capacity = static_cast<std::uint16_t>(grown);

@@ -40,8 +40,10 @@ struct SpillStream {
 };
 
 // Empties the chunk buffer free list, starts the spill file again at position
-// 0, and creates it when it is not open. False (after a warning to the user)
-// when it cannot be created.
+// 0, and creates it when it is not open: "ecachqrn.$$$", or the next free
+// name ("ecachqrn.$01", ...) when another process holds that one or it is
+// taken by something we must not write. False (after a warning to the
+// user) when it cannot be created.
 bool spill_open();
 // Closes and deletes the spill file.
 void spill_close();

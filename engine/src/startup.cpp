@@ -86,6 +86,8 @@ void engine_uninit(std::int32_t textbase) {
   }
   if (g_lists_release != nullptr) g_lists_release(textbase);
   cache_close();
+  // The textbase's files are not left open in the host program.
+  files_close_all();
 }
 
 std::int32_t list_cdrom_drives(char* buffer) {

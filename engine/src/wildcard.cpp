@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "chartable.h"
 #include "coding.h"
@@ -388,7 +389,9 @@ std::vector<std::uint32_t> wild_scan(const QueryNode& node) {
   // The list is held whole for scans; a list too large to hold is read
   // block by block from the file, which then stays open like the others.
   const HeldWordList* held = word_list_held();
-  const int fd = held == nullptr ? component_open(component_key(kCompWords, 0)) : -1;
+  std::optional<ComponentHold> words;
+  if (held == nullptr) words.emplace(component_key(kCompWords, 0));
+  const int fd = words ? words->fd() : -1;
   if (held == nullptr && fd < 0) return {};
   Scan scan(node, pattern, held, fd);
   scan.run();

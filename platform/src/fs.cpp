@@ -121,6 +121,16 @@ void ensure_open_file_limit(int n) {
   ::setrlimit(RLIMIT_NOFILE, &lim);
 }
 
+bool lock_shared(int fd, Share share) {
+  if (share == Share::kDenyNone) return true;
+  int op = (share == Share::kDenyWrite ? LOCK_SH : LOCK_EX) | LOCK_NB;
+  int rc;
+  do rc = ::flock(fd, op);
+  while (rc != 0 && errno == EINTR);
+  if (rc != 0 && errno == EWOULDBLOCK) errno = EACCES;
+  return rc == 0;
+}
+
 int open_shared(const std::string& native, int flags, Share share, int mode) {
   // Truncation waits until the lock is held: truncating first would destroy
   // the contents of a file that another process holds and denies to us.
@@ -128,14 +138,10 @@ int open_shared(const std::string& native, int flags, Share share, int mode) {
   if (truncate) flags &= ~O_TRUNC;
   int fd = ::open(native.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
   if (fd < 0 || share == Share::kDenyNone) return fd;
-  int op = (share == Share::kDenyWrite ? LOCK_SH : LOCK_EX) | LOCK_NB;
-  int rc;
-  do rc = ::flock(fd, op);
-  while (rc != 0 && errno == EINTR);
-  if (rc != 0) {
+  if (!lock_shared(fd, share)) {
     int err = errno;
     ::close(fd);
-    errno = (err == EWOULDBLOCK) ? EACCES : err;
+    errno = err;
     return -1;
   }
   if (truncate && ::ftruncate(fd, 0) != 0) {

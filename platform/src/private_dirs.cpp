@@ -49,6 +49,15 @@ std::optional<std::string> private_scratch_base(const std::string& textbase_name
   return folder;
 }
 
+std::optional<std::string> fresh_private_folder(const std::string& textbase_name) {
+  std::string tmp = detail::absolute_env("TMPDIR");
+  if (tmp.empty() || !folder_exists(tmp)) tmp = "/tmp";
+  std::string pattern =
+      tmp + "/koru98-" + std::to_string(::geteuid()) + "-" + folder_name(textbase_name) + "-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) return std::nullopt;  // made with mode 0700
+  return pattern;
+}
+
 std::optional<std::string> private_runtime_dir() {
   std::string root = detail::absolute_env("XDG_RUNTIME_DIR");
   if (root.empty() || !folder_exists(root)) {

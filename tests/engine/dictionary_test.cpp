@@ -524,6 +524,42 @@ TEST_F(InvertedIndexTest, DamagedDirectoriesAndPagesGiveNothingForWhatIsDamaged)
   EXPECT_EQ(nullptr, dict_lookup(100));
 }
 
+TEST_F(InvertedIndexTest, LargePagesAreReadWithEverySegmentTheyMayUse) {
+  // Other writers fill a page up to the 31 segments a block holds: here a
+  // table of 3000 entries (18 kB) with every record past 16 kB, then a page
+  // whose first record runs across 16 kB and continues into an entry whose
+  // record lies beyond it.
+  std::vector<Entry> wide;
+  for (std::uint32_t i = 0; i < 3000; ++i) wide.push_back({10 + 10 * i, list_record({i + 1})});
+  std::vector<std::uint32_t> many;
+  for (std::uint32_t t = 1; t <= 4500; ++t) many.push_back(t);
+  const std::vector<Entry> crossing = {{40000, list_record(many, true)},
+                                       {40001, list_record({99999})},
+                                       {40002, list_record({7})}};
+  std::vector<DirEntry> dir;
+  const std::string file = lay_out({wide, crossing}, 0, dir);
+  ASSERT_GT(encode_page(wide).size(), 31u * 2048 - 2048);
+  ASSERT_EQ(31u, dir[1].segment);
+  write_component("WORDTEXT", file);
+  install_top_directory(encode_directory(dir));
+
+  for (const Texts& order : {Texts{0, 1}, Texts{1, 0}}) {  // cold and warm cache
+    cache_close();
+    for (std::uint32_t page : order) {
+      if (page == 0) {
+        for (std::uint32_t i = 0; i < 3000; ++i)
+          ASSERT_EQ(Texts({i + 1}), members(dict_lookup(10 + 10 * i))) << "entry " << i;
+      } else {
+        Texts want = many;
+        want.push_back(99999);
+        EXPECT_EQ(want, members(dict_lookup(40000)));
+        EXPECT_EQ(Texts({7}), members(dict_lookup(40002)));
+      }
+    }
+  }
+  EXPECT_EQ(0, report_counts().errors);
+}
+
 TEST_F(InvertedIndexTest, IndexTableBoundsItsCount) {
   const std::string bytes = encode_directory({{5, 1}, {9, 2}, {12, 3}});
   IndexTable whole(std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));

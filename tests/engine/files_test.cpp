@@ -3,12 +3,17 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
 
+#include "cache.h"
 #include "definition.h"
 #include "koru/platform/paths.h"
 #include "report.h"
@@ -24,6 +29,26 @@ void use_textbase_name(const TempDir& dir, const std::string& name) {
                                        "\nTEXTBASEVERSION=1\nTEXTBASETITLE=T\n"
                                        "LARGEMODEL=TRUE\nFULLTEXT=TRUE\n");
   ASSERT_EQ(1, velt::definition_read(path.string()));
+}
+
+// Descriptors this process has open.
+int open_descriptors() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n - 1;  // the iterator's own
+}
+
+// The file FD is open on is the one at PATH.
+bool names_file(int fd, const std::string& path) {
+  struct stat a {}, b {};
+  return ::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
+std::string text_name(int i) {
+  char name[32];
+  std::snprintf(name, sizeof name, "TEXT/TEXT%04d.QRN", i);
+  return name;
 }
 
 class FilesTest : public ::testing::Test {
@@ -185,6 +210,77 @@ TEST_F(FilesTest, RunningOutOfDescriptorsClosesTheLeastRecentlyUsedFile) {
   EXPECT_GT(velt::component_open(velt::component_key(1, 0)), 0);
   EXPECT_EQ(0, velt::report_counts().fatals);
   ::setrlimit(RLIMIT_NOFILE, &saved);
+}
+
+TEST_F(FilesTest, EveryDescriptorIsRecordedAndClosedOnce) {
+  // More component files than the table has entries, opened round after
+  // round as cache misses do, then through the block cache itself.
+  velt::files_set_location("D:\\");
+  constexpr int kFiles = 64;
+  for (int i = 0; i < kFiles; ++i) dir_.write(text_name(i), "text " + std::to_string(i));
+  const int before = open_descriptors();
+  for (int round = 0; round < 4; ++round) {
+    for (int i = 0; i < kFiles; ++i) {
+      const int fd = velt::component_open(velt::component_key(1, static_cast<std::uint32_t>(i)));
+      ASSERT_GT(fd, 0);
+      EXPECT_TRUE(names_file(fd, dir_.str() + "/" + text_name(i))) << i;
+    }
+    EXPECT_LE(open_descriptors() - before, 50) << "round " << round;
+  }
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < kFiles; ++i)
+      ASSERT_NE(nullptr, velt::cache_get(velt::component_key(1, static_cast<std::uint32_t>(i)),
+                                         0, 1, 1, 4));
+    EXPECT_LE(open_descriptors() - before, 50) << "cache round " << round;
+  }
+  velt::cache_close();
+  EXPECT_EQ(50, velt::open_component_count());
+  velt::files_close_all();
+  EXPECT_EQ(0, velt::open_component_count());
+  EXPECT_EQ(before, open_descriptors());
+  velt::files_close_all();  // nothing is closed twice
+  EXPECT_EQ(before, open_descriptors());
+  EXPECT_EQ(0, velt::report_counts().fatals);
+}
+
+TEST_F(FilesTest, AHeldFileIsNeverClosedUnderItsHolder) {
+  velt::files_set_location("D:\\");
+  for (int i = 0; i < 60; ++i) dir_.write(text_name(i), "t");
+  const std::string first = dir_.str() + "/" + text_name(0);
+  int held_fd = -1;
+  {
+    // The held file is the oldest when the table fills up.
+    const velt::ComponentHold held(velt::component_key(1, 0));
+    held_fd = held.fd();
+    ASSERT_GT(held_fd, 0);
+    for (int i = 1; i < 60; ++i)
+      ASSERT_GT(velt::component_open(velt::component_key(1, static_cast<std::uint32_t>(i))), 0);
+    EXPECT_TRUE(names_file(held.fd(), first)) << "closed and its number given to another file";
+    EXPECT_EQ(held.fd(), velt::component_open(velt::component_key(1, 0)));
+
+    // Out of descriptors: other files give theirs back, never the held one.
+    int probe = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(probe, 0);
+    ::close(probe);
+    rlimit saved{};
+    ASSERT_EQ(0, ::getrlimit(RLIMIT_NOFILE, &saved));
+    rlimit low = saved;
+    low.rlim_cur = static_cast<rlim_t>(probe);
+    ASSERT_EQ(0, ::setrlimit(RLIMIT_NOFILE, &low));
+    for (int i = 1; i < 60; ++i) {
+      const int fd = velt::component_open(velt::component_key(1, static_cast<std::uint32_t>(i)));
+      EXPECT_GT(fd, 0) << i;
+    }
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_TRUE(names_file(held.fd(), first));
+
+    // Closing it while held waits for the holder.
+    velt::component_close(held.fd());
+    EXPECT_TRUE(names_file(held.fd(), first));
+  }
+  // The hold has ended: the close it waited for has happened.
+  EXPECT_EQ(-1, ::fcntl(held_fd, F_GETFD));
+  EXPECT_EQ(0, velt::report_counts().fatals);
 }
 
 }  // namespace

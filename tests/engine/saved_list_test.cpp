@@ -11,8 +11,10 @@
 
 #include "coding.h"
 #include "contents_list.h"
+#include "engine_state.h"
 #include "handles.h"
 #include "query_node.h"
+#include "report.h"
 #include "result_list.h"
 #include "temp_dir.h"
 #include "velt/velt.h"
@@ -80,7 +82,7 @@ const std::vector<Term> kTerms = {
 class SavedListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    bitmap_set_geometry(100);  // W = 7, C = 1: chunk dump entries of 16 bytes
+    set_texts(100);  // W = 7, C = 1: chunk dump entries of 16 bytes
     handles_before_ = live_handles();
   }
   void TearDown() override {
@@ -88,6 +90,12 @@ class SavedListTest : public ::testing::Test {
     resultlist_destroy_textbase(5);
     EXPECT_EQ(resultlist_block_count(), 0u);
     EXPECT_EQ(live_handles(), handles_before_) << "handles leaked";
+  }
+
+  // A textbase of N texts: its count and the chunk geometry it gives.
+  static void set_texts(std::uint32_t n) {
+    set_text_count(n);
+    bitmap_set_geometry(n);
   }
 
   std::string path(const char* name) const { return (dir_.path() / name).string(); }
@@ -140,7 +148,7 @@ TEST_F(SavedListTest, ListWithoutTermsIsHeadEndMarkAndDump) {
 }
 
 TEST_F(SavedListTest, RecordsOneAfterAnotherReadBackAtTheirPositions) {
-  bitmap_set_geometry(100000);  // four chunks of 2048 words
+  set_texts(100000);  // four chunks of 2048 words
   const Texts first = {1, 99, 32768, 99999};
   const Texts second = {5, 70000};
   const std::int32_t a = list_of(first, kTerms, 5);
@@ -160,7 +168,8 @@ TEST_F(SavedListTest, RecordsOneAfterAnotherReadBackAtTheirPositions) {
   EXPECT_EQ(texts_of(rb), second);
   EXPECT_EQ(terms_of(ra), kTerms);
   EXPECT_EQ(terms_of(rb), (std::vector<Term>{{kNodeWord, 0, "owl"}}));
-  EXPECT_EQ(resultlist_find(ra)->textbase, 5);
+  // Saved under another handle: loaded, the lists belong to this textbase.
+  EXPECT_EQ(resultlist_find(ra)->textbase, 1);
   const VELT_CONTENTS_LIST* c = VELT_get_contents_list(ra);
   ASSERT_NE(c, nullptr);
   for (std::uint8_t byte : c->field_mask) EXPECT_EQ(byte, 0xFF) << "a loaded list has every field";
@@ -281,6 +290,39 @@ TEST_F(SavedListTest, DamagedRecordsFailCleanly) {
   std::uint32_t length = 1;
   EXPECT_EQ(VELT_newreadbitmap(path("other").c_str(), 0, &length), kListEmpty);
   EXPECT_EQ(length, 0u);
+}
+
+TEST_F(SavedListTest, TextsPastTheLastAreDroppedAndReported) {
+  // Saved from a textbase of 111 texts, loaded into one of 100: the chunk
+  // geometry is the same (7 words), but texts 101 to 111 do not exist here.
+  // A crafted dump also sets bit 0, which stands for no text.
+  set_texts(111);
+  const std::int32_t h = list_of({3, 100, 101, 111}, kTerms, 77);
+  std::string record = *saved_list_encode(h);
+  resultlist_destroy(h);
+  record[record.size() - 14] |= 1;  // byte 0 of chunk 0 (the dump's only entry)
+  set_texts(100);
+  report_reset();
+  const auto bytes = [](const std::string& s) {
+    return std::span(reinterpret_cast<const unsigned char*>(s.data()), s.size());
+  };
+  const std::int32_t back = *saved_list_decode(bytes(record));
+  EXPECT_EQ(texts_of(back), (Texts{3, 100}));
+  EXPECT_EQ(VELT_countresults(back), 2);
+  EXPECT_EQ(report_counts().last_error, 19);
+  EXPECT_EQ(resultlist_find(back)->textbase, 1) << "not the stored handle 77";
+  resultlist_destroy_textbase(1);
+  EXPECT_EQ(resultlist_find(back), nullptr) << "shutdown of this textbase destroys it";
+
+  // Only texts past the last: nothing is left, and no list is registered.
+  set_texts(111);
+  const std::int32_t past = list_of({105, 111}, {});
+  const std::string only_past = *saved_list_encode(past);
+  resultlist_destroy(past);
+  set_texts(100);
+  const std::int32_t next = next_handle();
+  EXPECT_EQ(*saved_list_decode(bytes(only_past)), kListEmpty);
+  EXPECT_EQ(next_handle(), next + 1);
 }
 
 TEST_F(SavedListTest, FailuresToOpenOrWrite) {

@@ -2,11 +2,13 @@
 #include "scratch_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -85,18 +87,75 @@ TEST_F(ScratchTest, CreatesFoldersAndAnExclusiveFile) {
   namespace fs = std::filesystem;
   EXPECT_EQ(fs::perms::none, fs::status(base + "/" + velt::scratch_file_name(n)).permissions() &
                                  (fs::perms::group_all | fs::perms::others_all));
-  // Another holder of a file keeps it: the engine's open is refused with
-  // "access denied" rather than truncating it.
-  const std::string next = base + "/" + velt::scratch_file_name(velt::scratch_counter());
+  // Another holder of a file (another process) keeps it, untouched: the
+  // engine takes the name after it.
+  const std::uint16_t held_n = velt::scratch_counter();
+  const std::string next = base + "/" + velt::scratch_file_name(held_n);
   const int holder = koru::platform::open_shared(next, O_RDWR | O_CREAT, koru::platform::Share::kDenyReadWrite);
   ASSERT_GE(holder, 0);
   ASSERT_EQ(4, ::write(holder, "held", 4));
-  errno = 0;
-  EXPECT_EQ(-1, velt::scratch_create());
-  EXPECT_EQ(EACCES, errno);
+  const int second = velt::scratch_create();
+  ASSERT_GE(second, 0);
   EXPECT_EQ(4, std::filesystem::file_size(next));
+  EXPECT_TRUE(std::filesystem::is_regular_file(base + "/" + velt::scratch_file_name(held_n + 1)));
+  ::close(second);
   ::close(holder);
   ::close(fd);
+}
+
+TEST_F(ScratchTest, PlantedLinksAndFilesOfOthersAreNeverWritten) {
+  // A shared folder (sticky, open to all) where the next names are taken:
+  // a link to a file we must not touch, then a file of someone else.
+  namespace fs = std::filesystem;
+  const fs::path shared = dir_.path() / "shared";
+  fs::create_directories(shared);
+  fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+  use_base(shared.string());
+  const std::uint16_t n = velt::scratch_counter();
+  const fs::path victim = dir_.write("victim", "precious");
+  fs::create_symlink(victim, shared / velt::scratch_file_name(n));
+  const fs::path foreign = dir_.write("shared/" + velt::scratch_file_name(n + 1), "theirs");
+  if (::geteuid() == 0) {
+    ASSERT_EQ(0, ::chown(foreign.c_str(), 65534, 65534));
+  } else {
+    ASSERT_EQ(0, ::link(foreign.c_str(), (dir_.path() / "second-name").c_str()));  // not ours alone
+  }
+  const int fd = velt::scratch_create();
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(5, ::write(fd, "dirty", 5));
+  EXPECT_EQ("precious", koru::testing::read_file(victim));
+  EXPECT_EQ("theirs", koru::testing::read_file(foreign));
+  EXPECT_TRUE(fs::is_symlink(shared / velt::scratch_file_name(n)));
+  EXPECT_EQ(5u, fs::file_size(shared / velt::scratch_file_name(n + 2)));
+  ::close(fd);
+
+  // A file of ours left by an earlier run is taken over and emptied.
+  const fs::path old = dir_.write("shared/" + velt::scratch_file_name(velt::scratch_counter()), "old");
+  const int again = velt::scratch_create();
+  ASSERT_GE(again, 0);
+  EXPECT_EQ(0u, fs::file_size(old));
+  ::close(again);
+}
+
+TEST_F(ScratchTest, AFolderOpenToOthersWithoutStickyBitIsRefused) {
+  namespace fs = std::filesystem;
+  const fs::path open = dir_.path() / "open";
+  fs::create_directories(open);
+  fs::permissions(open, fs::perms::all);
+  use_base(open.string());
+  const int fd = velt::scratch_create();
+  ASSERT_GE(fd, 0) << "a folder of our own is made instead";
+  EXPECT_TRUE(fs::is_empty(open));
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const fs::path made = fs::read_symlink(link);
+  EXPECT_NE(open, made.parent_path());
+  struct stat st {};
+  ASSERT_EQ(0, ::stat(made.parent_path().c_str(), &st));
+  EXPECT_EQ(0700u, st.st_mode & 0777u);
+  EXPECT_EQ(::geteuid(), st.st_uid);
+  ::close(fd);
+  fs::remove_all(made.parent_path());
 }
 
 TEST_F(ScratchTest, GivesUpWhenNoNameCanBeCreated) {

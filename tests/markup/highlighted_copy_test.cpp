@@ -2,6 +2,8 @@
 // marked in the code page, written back in that encoding.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "highlight_test_support.h"
 #include "koru/markup/highlighted_copy.h"
 #include "temp_dir.h"
@@ -87,6 +89,32 @@ TEST(HighlightedCopy, NoCopyWhenTheDocumentCannotBeParsed) {
   EXPECT_EQ(WriteHighlightedCopy(*h, dir.write("bad.html", "<p>a</p x>").string(), copy), 0);
   EXPECT_EQ(read_file(copy), "");
   EXPECT_EQ(WriteHighlightedCopy(*h, dir.str(), copy), 0);  // a folder
+}
+
+TEST(HighlightedCopy, APlantedLinkIsRefusedAndItsTargetLeftAlone) {
+  // In a shared folder (sticky, open to all) someone put a link where the
+  // copy goes: the copy is refused with the path named, the target kept.
+  TempDir dir;
+  const std::filesystem::path shared = dir.path() / "shared";
+  std::filesystem::create_directories(shared);
+  std::filesystem::permissions(shared, std::filesystem::perms::all |
+                                           std::filesystem::perms::sticky_bit);
+  const std::string target = dir.write("target", "precious").string();
+  const std::string copy = (shared / "copy.html").string();
+  std::filesystem::create_symlink(target, copy);
+  auto h = MakeHighlighter();
+  h->AddTerm(std::make_unique<HighlightTerm>("cat", 0));
+  std::string error;
+  EXPECT_EQ(WriteHighlightedCopy(*h, dir.write("page.html", "<p>cat</p>").string(), copy, &error),
+            0);
+  EXPECT_EQ(read_file(target), "precious");
+  EXPECT_TRUE(std::filesystem::is_symlink(copy));
+  EXPECT_NE(error.find(copy), std::string::npos) << error;
+
+  // Once the link is gone the copy is written there, as a file of ours.
+  std::filesystem::remove(copy);
+  EXPECT_EQ(WriteHighlightedCopy(*h, (dir.path() / "page.html").string(), copy, &error), 1) << error;
+  EXPECT_NE(read_file(copy).find("cat"), std::string::npos);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "json_out.h"
 #include "koru/platform/codepage.h"
 #include "koru/platform/paths.h"
+#include "koru/platform/safe_file.h"
 #include "koru/platform/settings.h"
 #include "koru/search/query.h"
 #include "query_parser.h"
@@ -187,13 +188,14 @@ int run(Mode mode, int argc, char** argv) {
                    query.GetCount(), args.position);
       return 1;
     }
-    std::ofstream archive(args.output, std::ios::binary | std::ios::trunc);
-    if (!archive) {
-      std::fprintf(stderr, "velt open: cannot write %s\n", args.output.c_str());
+    // Replaced whole under a fresh name: never written through a link or
+    // into a file of someone else.
+    koru::platform::ReplacingFile archive(args.output);
+    if (archive.ok()) query.OpenDocument(archive.stream(), args.position);
+    if (!archive.ok() || !archive.commit()) {
+      std::fprintf(stderr, "velt open: %s\n", archive.error().c_str());
       return 1;
     }
-    query.OpenDocument(archive, args.position);
-    archive.close();
     const std::uint32_t text = query.GetTextNumber(args.position);
     if (args.json) {
       std::printf("{\"text\":%u,\"position\":%d,\"highlights\":%d,\"output\":%s}\n", text,

@@ -16,6 +16,14 @@
  * into engine data (titles, page texts, contents lists) stay valid only as
  * long as the object they come from.
  *
+ * Failures. No C++ exception leaves the library. When memory runs out inside
+ * a function, it returns its failure value and the engine stays usable:
+ * VELT_INIT_NO_MEMORY from VELT_init, VELT_RESULTLIST_CANCELLED from the
+ * functions that make a list (VELT_RESULTLIST_EMPTY from the saved-list
+ * readers), VELT_BITMAP_FAILED from those that give a bitmap (VELT_bitmap_or
+ * and VELT_bitmap_not give A back, VELT_text_discard its TEXT), otherwise
+ * NULL or 0.
+ *
  * Compiles as C11 and as C++.
  */
 #ifndef VELT_VELT_H
@@ -121,6 +129,7 @@ typedef struct VELT_CALLBACKS {
 #define VELT_INIT_NO_DEFINITION ((VELT_TEXTBASE)-5) /* no definition file at the path */
 #define VELT_INIT_NO_PRELOAD ((VELT_TEXTBASE)-7)    /* PRELOAD missing, unreadable or
                                                        shorter than its header */
+#define VELT_INIT_NO_MEMORY ((VELT_TEXTBASE)-8)     /* memory ran out during start-up */
 
 /* Starts the engine on the textbase described by DEFINITION_PATH (the
  * textbase definition file) whose component folders lie in the folder of

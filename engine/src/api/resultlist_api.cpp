@@ -2,6 +2,7 @@
 #include <cstddef>
 
 #include "contents_list.h"
+#include "guard.h"
 #include "result_list.h"
 #include "velt/velt.h"
 
@@ -25,71 +26,90 @@ VELT_BITMAP exported(velt::Bitmap* b) { return reinterpret_cast<VELT_BITMAP>(b);
 
 extern "C" {
 
-int32_t VELT_countresults(VELT_RESULTLIST list) { return velt::resultlist_count(list); }
+// Functions that give a list give VELT_RESULTLIST_CANCELLED when they fail.
 
-uint32_t VELT_gettextno(VELT_RESULTLIST list, int32_t index) {
-  return velt::resultlist_textno(list, index);
+int32_t VELT_countresults(VELT_RESULTLIST list) {
+  return velt::guarded(__func__, 0, [&] { return velt::resultlist_count(list); });
 }
 
-VELT_RESULTLIST VELT_resultlist_copy(VELT_RESULTLIST p) { return velt::resultlist_copy(p); }
+uint32_t VELT_gettextno(VELT_RESULTLIST list, int32_t index) {
+  return velt::guarded(__func__, 0, [&] { return velt::resultlist_textno(list, index); });
+}
+
+VELT_RESULTLIST VELT_resultlist_copy(VELT_RESULTLIST p) {
+  return velt::guarded(__func__, VELT_RESULTLIST_CANCELLED, [&] { return velt::resultlist_copy(p); });
+}
 
 VELT_RESULTLIST VELT_resultlist_and(VELT_RESULTLIST p, VELT_RESULTLIST q, uint8_t consume) {
-  return velt::resultlist_and(p, q, consume != 0);
+  return velt::guarded(__func__, VELT_RESULTLIST_CANCELLED,
+                       [&] { return velt::resultlist_and(p, q, consume != 0); });
 }
 
 VELT_RESULTLIST VELT_resultlist_or(VELT_RESULTLIST p, VELT_RESULTLIST q, uint8_t consume) {
-  return velt::resultlist_or(p, q, consume != 0);
+  return velt::guarded(__func__, VELT_RESULTLIST_CANCELLED,
+                       [&] { return velt::resultlist_or(p, q, consume != 0); });
 }
 
 VELT_RESULTLIST VELT_resultlist_not(VELT_RESULTLIST p, VELT_RESULTLIST q, uint8_t consume) {
-  return velt::resultlist_not(p, q, consume != 0);
+  return velt::guarded(__func__, VELT_RESULTLIST_CANCELLED,
+                       [&] { return velt::resultlist_not(p, q, consume != 0); });
 }
 
 uint8_t VELT_resultlist_listsaresame(VELT_RESULTLIST p, VELT_RESULTLIST q) {
-  return velt::resultlist_same(p, q) ? 1 : 0;
+  return velt::guarded(__func__, 0,
+                       [&]() -> uint8_t { return velt::resultlist_same(p, q) ? 1 : 0; });
 }
 
 VELT_TEXT VELT_resultlist_setparent(VELT_RESULTLIST list, VELT_TEXT text) {
-  return velt::resultlist_set_parent(list, text);
+  return velt::guarded(__func__, nullptr,
+                       [&] { return velt::resultlist_set_parent(list, text); });
 }
 
 VELT_TEXT VELT_resultlist_getparent(VELT_RESULTLIST list) {
-  return velt::resultlist_get_parent(list);
+  return velt::guarded(__func__, nullptr, [&] { return velt::resultlist_get_parent(list); });
 }
 
 void VELT_resultlist_modifycontext(VELT_RESULTLIST list, uint8_t from, uint8_t to,
                                    const char* prefix) {
-  velt::resultlist_modify_context(list, from, to, prefix);
+  velt::guarded(__func__, [&] { velt::resultlist_modify_context(list, from, to, prefix); });
 }
 
 uint8_t VELT_resultlist_destroy(VELT_RESULTLIST list) {
-  return velt::resultlist_destroy(list) ? 1 : 0;
+  return velt::guarded(__func__, 0,
+                       [&]() -> uint8_t { return velt::resultlist_destroy(list) ? 1 : 0; });
 }
 
 void resultlist_destroy_textbase(VELT_TEXTBASE textbase) {
-  velt::resultlist_destroy_textbase(textbase);
+  velt::guarded(__func__, [&] { velt::resultlist_destroy_textbase(textbase); });
 }
 
 const VELT_CONTENTS_LIST* VELT_get_contents_list(VELT_RESULTLIST list) {
-  return reinterpret_cast<const VELT_CONTENTS_LIST*>(velt::resultlist_contents(list));
+  return velt::guarded(__func__, nullptr, [&] {
+    return reinterpret_cast<const VELT_CONTENTS_LIST*>(velt::resultlist_contents(list));
+  });
 }
 
 VELT_BITMAP VELT_resultlist_to_bitmap(VELT_RESULTLIST list) {
-  return exported(velt::resultlist_to_bitmap(list));
+  return velt::guarded(__func__, VELT_BITMAP_FAILED,
+                       [&] { return exported(velt::resultlist_to_bitmap(list)); });
 }
 
 VELT_RESULTLIST VELT_bitmap_to_resultlist(VELT_RESULTLIST p, VELT_BITMAP bitmap,
                                           VELT_TEXTBASE textbase) {
-  return velt::bitmap_to_resultlist(p, internal(bitmap), textbase);
+  return velt::guarded(__func__, VELT_RESULTLIST_CANCELLED, [&] {
+    return velt::bitmap_to_resultlist(p, internal(bitmap), textbase);
+  });
 }
 
 VELT_RESULTLIST VELT_bitmap_or_resultlist(VELT_BITMAP bitmap, VELT_RESULTLIST q,
                                           VELT_RESULTLIST r) {
-  return velt::bitmap_or_resultlist(internal(bitmap), q, r);
+  return velt::guarded(__func__, VELT_RESULTLIST_CANCELLED,
+                       [&] { return velt::bitmap_or_resultlist(internal(bitmap), q, r); });
 }
 
 VELT_BITMAP VELT_resultlist_or_bitmap(VELT_RESULTLIST p, VELT_BITMAP bitmap) {
-  return exported(velt::resultlist_or_bitmap(p, internal(bitmap)));
+  return velt::guarded(__func__, VELT_BITMAP_FAILED,
+                       [&] { return exported(velt::resultlist_or_bitmap(p, internal(bitmap))); });
 }
 
 }  // extern "C"

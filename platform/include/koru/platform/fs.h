@@ -51,6 +51,10 @@ enum class Share { kDenyNone, kDenyWrite, kDenyReadWrite };
 // truncates the file that another holder is using. O_CLOEXEC is always added.
 int open_shared(const std::string& native, int flags, Share share, int mode = 0600);
 
+// Takes the lock of SHARE on an open descriptor, without waiting: false with
+// errno EACCES when another open of the file holds a conflicting lock.
+bool lock_shared(int fd, Share share);
+
 // PATH names a folder: it and every missing folder above it are created
 // (mode 0777 & ~umask); failures are ignored. To make the folders for a
 // file, pass the file's folder.
@@ -62,6 +66,12 @@ void make_folders(const std::string& native);
 // not owned by the user, are symbolic links, or are accessible to others.
 // A '/' in the name becomes '_', and "." or ".." get a '_' in front.
 std::optional<std::string> private_scratch_base(const std::string& textbase_name);
+
+// A new folder of ours (mode 0700), made for this process alone, for when
+// the private scratch base cannot be had (another user made a folder of
+// its path first, or gave it the wrong mode): ($TMPDIR or /tmp)/koru98-
+// <uid>-<name>-XXXXXX. Nullopt when none can be made.
+std::optional<std::string> fresh_private_folder(const std::string& textbase_name);
 
 // Private per-user folder for runtime files of the desktop program
 // ($XDG_RUNTIME_DIR/koru98, else $XDG_CACHE_HOME/koru98 or ~/.cache/koru98),
