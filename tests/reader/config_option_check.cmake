@@ -10,9 +10,13 @@ execute_process(COMMAND ${VELT} index --quiet --definition-file ${SOURCE_DIR}/sa
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "velt index: ${err}")
 endif()
-file(WRITE ${OUT}/settings.ini "[HKEY_LOCAL_MACHINE\\SOFTWARE\\VELT\\KORU98]\nConfigFile=${OUT}/none.cfg\n")
+# The settings as the installed ones are, but with a ConfigFile that names nothing.
+file(WRITE ${OUT}/settings.ini "[HKEY_LOCAL_MACHINE\\SOFTWARE\\VELT\\KORU98]\nConfigFile=${OUT}/none.cfg\n"
+     "[HIGHLIGHT]\nStart=<span class=\"koru-hit\">\nEnd=</span>\nAnchor=<a name=\"HLN%d\"></a>\n")
 set(ENV{KORU98_SETTINGS} ${OUT}/settings.ini)
-set(ENV{XDG_RUNTIME_DIR} ${OUT})
+file(MAKE_DIRECTORY ${OUT}/runtime)
+file(CHMOD ${OUT}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+set(ENV{XDG_RUNTIME_DIR} ${OUT}/runtime)
 
 # Nothing to open: the start-up error, and no window.
 set(ENV{QT_QPA_PLATFORM} offscreen)
