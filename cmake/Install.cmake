@@ -40,8 +40,11 @@ set(sample_papers ${CMAKE_SOURCE_DIR}/samples/proceedings/papers)
 set(sample_index ${CMAKE_SOURCE_DIR}/samples/index)
 set(sample_out ${CMAKE_BINARY_DIR}/install-sample/KORU98)
 file(GLOB sample_inputs CONFIGURE_DEPENDS ${sample_papers}/*.html ${sample_index}/*)
+# Sanitizer builds index with leak reports off: a report would fail the
+# build step, while the tests are where leaks are looked for.
 add_custom_command(OUTPUT ${sample_out}/PRELOAD
-  COMMAND velt_cli index --quiet --force --jobs 2
+  COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+          $<TARGET_FILE:velt_cli> index --quiet --force --jobs 2
           --definition-file ${sample_index}/koru98.index --documents ${sample_papers}
           --output ${sample_out}
           --textbase-at ${KORU_SAMPLE_TEXTBASE_FULL}
