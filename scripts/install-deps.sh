@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config ccache
+  libcli11-dev
+  dpkg-dev file man-db groff-base
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev qt6-webengine-dev libgl-dev
   xvfb xauth fonts-dejavu-core

@@ -1,11 +1,13 @@
 // The KORU98 reader.
 //
-//   koru98 [--settings FILE] [--screenshot-dir DIR [--screenshot-query WORD]]
+//   koru98 [--settings FILE] [--config FILE] [--screenshot-dir DIR [--screenshot-query WORD]]
 //
 // --settings names the settings file (else KORU98_SETTINGS, then the usual
-// places). --screenshot-dir walks through the four views and a faulty
-// query's message, saves a PNG of each into DIR and ends; other messages
-// then go to standard error, and the window's remembered size is not used.
+// places). --config opens the textbase of that index configuration in place
+// of the settings' ConfigFile, for this run. --screenshot-dir walks through
+// the four views and a faulty query's message, saves a PNG of each into DIR
+// and ends; other messages then go to standard error, and the window's
+// remembered size is not used.
 #include <QApplication>
 #include <QMessageBox>
 #include <cstring>
@@ -13,6 +15,7 @@
 
 #include "koru/platform/message.h"
 #include "koru/platform/settings.h"
+#include "koru/search/textbase_connection.h"
 #include "main_frame.h"
 #include "pelo98_app.h"
 #include "screenshot_tour.h"
@@ -21,6 +24,7 @@
 namespace {
 
 struct Options {
+  std::string configFile;
   QString screenshotDir;
   QString screenshotQuery = QStringLiteral("management");
 };
@@ -33,6 +37,8 @@ Options take_options(int& argc, char** argv) {
     const bool hasValue = i + 1 < argc;
     if (std::strcmp(argv[i], "--settings") == 0 && hasValue) {
       koru::platform::settings_set_override(argv[++i]);
+    } else if (std::strcmp(argv[i], "--config") == 0 && hasValue) {
+      options.configFile = argv[++i];
     } else if (std::strcmp(argv[i], "--screenshot-dir") == 0 && hasValue) {
       options.screenshotDir = QString::fromLocal8Bit(argv[++i]);
     } else if (std::strcmp(argv[i], "--screenshot-query") == 0 && hasValue) {
@@ -80,6 +86,13 @@ int main(int argc, char** argv) {
         });
   }
 
+  // The application finds the connection open and keeps it.
+  if (!options.configFile.empty() &&
+      koru::search::textbase_connection().open_config(options.configFile) == 0) {
+    koru::platform::show_message("Error occured while database initializing!", "KORU98",
+                                 koru::platform::MessageIcon::kError);
+    return 1;
+  }
   koru::app::CPELO98App theApp;
   // Pictures are taken of a window of the usual size, whatever the user left.
   theApp.SetRemembersWindow(!touring);

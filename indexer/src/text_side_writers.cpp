@@ -91,7 +91,9 @@ class TextbaseFilesWriter : public ComponentWriter {
 
     IndexConfig config;
     config.index_name = ctx.corpus.name;
-    config.index_folder = std::filesystem::absolute(out.destination()).string();
+    config.index_folder = options_.index_folder.empty()
+                              ? std::filesystem::absolute(out.destination()).string()
+                              : options_.index_folder;
     config.www_address = options_.www_address;
     config.www_root_folder = options_.www_root_folder;
     config.index_dynamic = options_.index_dynamic;

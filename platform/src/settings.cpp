@@ -23,7 +23,11 @@ std::string user_settings_path() {
   return base + "/koru98/settings.ini";
 }
 
-constexpr const char* kSystemSettings = "/etc/koru98/settings.ini";
+// The installed system settings; the build names the folder it installs to.
+#ifndef KORU_SYSTEM_SETTINGS
+#define KORU_SYSTEM_SETTINGS "/etc/koru98/settings.ini"
+#endif
+constexpr const char* kSystemSettings = KORU_SYSTEM_SETTINGS;
 
 }  // namespace
 

@@ -93,9 +93,9 @@ TEST_F(VeltIndexTest, ListsSkippedDocumentsAndKeepsTheOthers) {
   r = velt("title 2 --config '" + dir_.str() + "/tb/KORU98.cfg'");
   EXPECT_EQ(r.out, "Second\n") << err();
 
-  // Nothing to index: a failure, and no textbase.
+  // Nothing to index: an input failure, and no textbase.
   r = velt(index(dir_.str() + "/docs/sub/none", dir_.str() + "/tb2"));
-  EXPECT_EQ(1, r.code);
+  EXPECT_EQ(5, r.code);
   EXPECT_FALSE(fs::exists(dir_.path() / "tb2"));
 }
 
@@ -131,7 +131,7 @@ TEST_F(VeltIndexTest, ReplacesOnlyATextbaseAndOnlyWhenForced) {
   ASSERT_EQ(0, velt(index(docs, tb)).code) << err();
 
   dir_.write("docs/b.html", "<html><body><h1>Second</h1></body></html>");
-  EXPECT_EQ(1, velt(index(docs, tb)).code);
+  EXPECT_EQ(2, velt(index(docs, tb)).code);
   EXPECT_NE(err().find("--force"), std::string::npos) << err();
   EXPECT_EQ(0, velt(index(docs, tb, "--force")).code) << err();
   EXPECT_EQ(velt("title 2 --config '" + tb + "/KORU98.cfg'").out, "Second\n");
@@ -139,12 +139,12 @@ TEST_F(VeltIndexTest, ReplacesOnlyATextbaseAndOnlyWhenForced) {
   // A run that fails leaves the textbase as it was.
   fs::remove_all(dir_.path() / "docs");
   dir_.write("docs/empty.html", "");
-  EXPECT_EQ(1, velt(index(docs, tb, "--force")).code);
+  EXPECT_EQ(5, velt(index(docs, tb, "--force")).code);
   EXPECT_EQ(velt("title 2 --config '" + tb + "/KORU98.cfg'").out, "Second\n");
 
   // A folder with anything else in it is never replaced.
   dir_.write("home/keep.txt", "mine");
-  EXPECT_EQ(1, velt(index(kPapers, dir_.str() + "/home", "--force")).code);
+  EXPECT_EQ(2, velt(index(kPapers, dir_.str() + "/home", "--force")).code);
   EXPECT_EQ(koru::testing::read_file(dir_.path() / "home/keep.txt"), "mine");
 }
 
@@ -175,7 +175,7 @@ TEST_F(VeltIndexTest, UsageAndDefinitionErrors) {
     const std::string def = dir_.write("def/index.def", c.definition).string();
     VeltRun r = velt("index --definition-file '" + def + "' --documents '" + kPapers + "' --output '" + dir_.str() +
                      "/tb'");
-    EXPECT_EQ(1, r.code) << c.name;
+    EXPECT_EQ(5, r.code) << c.name;
     EXPECT_NE(err().find(c.message), std::string::npos) << c.name << ": " << err();
     EXPECT_FALSE(fs::exists(dir_.path() / "tb")) << c.name;
   }

@@ -162,8 +162,9 @@ TEST_F(VeltInfoTest, ReportsWhatStartUpToleratedAndEndsOnFatalDefinitions) {
       << r.out;
 
   dir_.write("tb/BOOKS.ini", std::string(kDefinition) + "[FIELD9]\nNAME=X\nINTERNAL=PAGE\n");
+  // The engine ends the process on it; velt reports a textbase it cannot open.
   r = velt(direct());
-  EXPECT_EQ(1, r.code);
+  EXPECT_EQ(3, r.code);
   EXPECT_NE(std::string::npos, err().find("Error in section [FIELD9]: field 3 already defined as PAGE"))
       << err();
 }

@@ -129,14 +129,15 @@ TEST_F(VeltTextTest, PrintsPagesInOrderOrOneByOne) {
   }
   EXPECT_EQ(long_, joined);
 
+  // What does not exist is a failure of its own, with nothing printed.
   r = velt("text", "2 --page " + std::to_string(pages));
-  EXPECT_EQ(0, r.code);
+  EXPECT_EQ(7, r.code);
   EXPECT_EQ("", r.out);
   EXPECT_NE(std::string::npos, err().find("no page")) << err();
 
   r = velt("text", "7 --json");
-  EXPECT_EQ(0, r.code);
-  EXPECT_EQ("{\"text\":7,\"pages\":[]}\n", r.out);
+  EXPECT_EQ(7, r.code);
+  EXPECT_EQ("", r.out);
   EXPECT_NE(std::string::npos, err().find("no text 7")) << err();
 }
 
@@ -160,7 +161,6 @@ TEST_F(VeltTextTest, TitlesAndEntries) {
       {"title", "2", "Second paper\n"},
       {"title", "3", "Third \xc3\xa9t\xc3\xa9\n"},
       {"title", "3 --json", "{\"text\":3,\"title\":\"Third \xc3\xa9t\xc3\xa9\"}\n"},
-      {"title", "9 --json", "{\"text\":9,\"title\":null}\n"},
       {"entry", "1", "Smith, Ann\n"},
       {"entry", "3 --json", "{\"text\":3,\"entry\":\"Smythe, Bo\"}\n"},
       {"entry", "2", ""},
@@ -170,6 +170,13 @@ TEST_F(VeltTextTest, TitlesAndEntries) {
     const VeltRun r = velt(c.command, c.args);
     EXPECT_EQ(0, r.code) << c.command << " " << c.args << ": " << err();
     EXPECT_EQ(c.out, r.out) << c.command << " " << c.args;
+  }
+  // Beyond the last of the three texts there is nothing to look up.
+  for (const char* command : {"title", "entry"}) {
+    const VeltRun r = velt(command, "4 --json");
+    EXPECT_EQ(7, r.code) << command;
+    EXPECT_EQ("", r.out) << command;
+    EXPECT_NE(std::string::npos, err().find("no text 4")) << err();
   }
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "commands.h"
 #include "json_out.h"
 #include "koru/config/file_ini.h"
@@ -30,36 +31,21 @@ namespace {
 namespace fs = std::filesystem;
 using namespace koru::indexer;
 
-constexpr int kExitFailed = 1;
+// The index configuration holds a folder of at most 255 characters: a
+// longer one would be cut when it is read back.
+constexpr std::size_t kMaxIndexFolder = 255;
 
 struct Options {
   std::string definition;
   std::string documents;
   std::string output;
+  std::string textbase_at;   // where the textbase is read from, when not --output
+  std::string documents_at;  // where the documents are read from, when not --documents
   bool force = false;
   bool quiet = false;
   bool json = false;
   unsigned jobs = 0;  // reading threads; 0: one per processor
 };
-
-void usage(std::FILE* out) {
-  std::fputs(
-      "usage: velt index --definition-file FILE --documents DIR --output DIR [options]\n"
-      "\n"
-      "Builds the textbase DIR from the documents below the documents folder whose\n"
-      "file names end as a document type of the index definition names, in path order.\n"
-      "The textbase folder holds its definition file and index configuration\n"
-      "(NAME.ini, NAME.cfg) and the document list TEXT/Dict.qrn.\n"
-      "\n"
-      "  --definition-file FILE  the index definition\n"
-      "  --documents DIR         the folder of documents (searched recursively)\n"
-      "  --output DIR            the textbase folder; built beside it and moved into place\n"
-      "  --force                 replace the textbase already in DIR\n"
-      "  --jobs N                read documents on N threads (default: one per processor)\n"
-      "  --quiet                 no progress display\n"
-      "  --json                  the summary as JSON\n",
-      out);
-}
 
 // The output folder may be replaced: it does not exist, is empty, or holds a
 // textbase and --force says so. A folder holding anything else is never
@@ -99,52 +85,43 @@ class Progress {
   std::chrono::steady_clock::time_point last_{};
 };
 
-int fail(const std::string& text, int code = kExitFailed) {
+int fail(const std::string& text, int code) {
   std::fprintf(stderr, "velt index: %s\n", text.c_str());
   return code;
 }
 
-bool parse(int argc, char** argv, Options& o, std::string& error) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&](std::string& into) {
-      if (i + 1 >= argc) {
-        error = arg + " needs a value";
-        return false;
-      }
-      into = argv[++i];
-      return true;
-    };
-    if (arg == "--definition-file") {
-      if (!value(o.definition)) return false;
-    } else if (arg == "--documents") {
-      if (!value(o.documents)) return false;
-    } else if (arg == "--output") {
-      if (!value(o.output)) return false;
-    } else if (arg == "--force") {
-      o.force = true;
-    } else if (arg == "--quiet") {
-      o.quiet = true;
-    } else if (arg == "--json") {
-      o.json = true;
-    } else if (arg == "--jobs") {
-      std::string n;
-      if (!value(n)) return false;
-      char* end = nullptr;
-      const unsigned long v = std::strtoul(n.c_str(), &end, 10);
-      if (n.empty() || *end != '\0' || v < 1 || v > 256) {
-        error = "--jobs needs a number from 1 to 256";
-        return false;
-      }
-      o.jobs = static_cast<unsigned>(v);
-    } else {
-      error = "unknown option " + arg;
-      return false;
-    }
-  }
-  if (o.definition.empty() || o.documents.empty() || o.output.empty())
-    error = "--definition-file, --documents and --output are all needed";
-  return error.empty();
+std::optional<int> parse(int argc, char** argv, Options& o) {
+  CLI::App app;
+  setup_command(app, "index",
+                "Builds the textbase DIR from the documents below the documents folder whose\n"
+                "file names end as a document type of the index definition names, in path\n"
+                "order. The textbase folder holds its definition file and index configuration\n"
+                "(NAME.ini, NAME.cfg) and the document list TEXT/Dict.qrn.");
+  app.add_option("--definition-file", o.definition, "The index definition")
+      ->required()->type_name("FILE")->check(non_empty());
+  app.add_option("--documents", o.documents, "The folder of documents (searched recursively)")
+      ->required()->type_name("DIR")->check(non_empty());
+  app.add_option("--output", o.output, "The textbase folder; built beside it and moved into place")
+      ->required()->type_name("DIR")->check(non_empty());
+  app.add_flag("--force", o.force, "Replace the textbase already in DIR");
+  app.add_option("--jobs", o.jobs, "Read documents on N threads (default: one per processor)")
+      ->type_name("N")->check(CLI::Range(1, 256));
+  app.add_option("--textbase-at", o.textbase_at,
+                 "The folder the textbase is read from once moved or installed\n"
+                 "(default: the output folder); the index configuration names it")
+      ->type_name("DIR")->check(non_empty());
+  app.add_option("--documents-at", o.documents_at,
+                 "The folder the documents are read from once moved or installed\n"
+                 "(default: the documents folder); the document list names them there")
+      ->type_name("DIR")->check(non_empty());
+  app.add_flag("--quiet", o.quiet, "No progress display");
+  app.add_flag("--json", o.json, "The summary as JSON");
+  return parse_command(app, argc, argv);
+}
+
+// PATH as it is once the folder FROM is found at TO; PATH lies below FROM.
+std::string moved_path(const fs::path& path, const fs::path& from, const fs::path& to) {
+  return (to / path.lexically_relative(from)).lexically_normal().string();
 }
 
 struct Skipped {
@@ -192,37 +169,35 @@ void print_summary(const Options& o, const Corpus& corpus, const std::vector<Ski
 int cmd_index(int argc, char** argv) {
   Options o;
   std::string error;
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      usage(stdout);
-      return kExitOk;
-    }
-  if (!parse(argc, argv, o, error)) {
-    std::fprintf(stderr, "velt index: %s\n", error.c_str());
-    usage(stderr);
-    return kExitUsage;
-  }
+  if (std::optional<int> done = parse(argc, argv, o)) return *done;
+  const fs::path out = fs::absolute(o.output).lexically_normal();
+  const fs::path folder = o.textbase_at.empty() ? out : fs::absolute(o.textbase_at).lexically_normal();
+  // Refused before anything is read or written: a configuration that names
+  // a folder it cannot hold could never be opened.
+  if (folder.string().size() > kMaxIndexFolder)
+    return fail("the textbase folder " + folder.string() + " has " + std::to_string(folder.string().size()) +
+                    " characters; the index configuration holds at most " + std::to_string(kMaxIndexFolder),
+                kExitUsage);
   const auto started = std::chrono::steady_clock::now();
 
   const std::optional<IndexDefinition> def = load_index_definition(o.definition, error);
-  if (!def) return fail(o.definition + ": " + error);
+  if (!def) return fail(o.definition + ": " + error, kExitInput);
   std::optional<FieldSet> fields = load_field_set(def->fields, error);
-  if (!fields) return fail(def->fields.string() + ": " + error);
+  if (!fields) return fail(def->fields.string() + ": " + error, kExitInput);
   // Checked here for a clear message; each reading thread loads its own.
   koru::config::FileINI field_defs;
-  if (field_defs.load(def->fields.string()) != 1) return fail("cannot read " + def->fields.string());
+  if (field_defs.load(def->fields.string()) != 1) return fail("cannot read " + def->fields.string(), kExitInput);
   for (std::size_t i = 0; i < def->types.size(); ++i) {
     try {
       field_defs.load_ftd(static_cast<int>(i), def->types[i].ftd.string(), 1);
     } catch (const koru::config::VeltINIException& e) {
-      return fail(def->types[i].ftd.string() + ": " + e.what());
+      return fail(def->types[i].ftd.string() + ": " + e.what(), kExitInput);
     }
   }
-  const fs::path out = fs::absolute(o.output).lexically_normal();
-  if (!output_replaceable(out, o.force, error)) return fail(error);
+  if (!output_replaceable(out, o.force, error)) return fail(error, kExitUsage);
   const std::vector<DocumentSource> docs = find_documents(*def, o.documents, error);
-  if (!error.empty()) return fail(error);
-  if (docs.empty()) return fail("no documents of the definition's types below " + o.documents);
+  if (!error.empty()) return fail(error, kExitInput);
+  if (docs.empty()) return fail("no documents of the definition's types below " + o.documents, kExitInput);
 
   Progress progress(!o.quiet && !o.json);
   MessageSink notes = [&](std::string_view text) { progress.say(std::string(text)); };
@@ -267,7 +242,12 @@ int cmd_index(int argc, char** argv) {
   progress.clear();
   if (corpus.texts.empty()) {
     print_summary(o, corpus, skipped, bytes, 0, 0, out);
-    return fail("no document could be indexed");
+    return fail("no document could be indexed", kExitInput);
+  }
+  if (!o.documents_at.empty()) {
+    const fs::path from = fs::absolute(o.documents).lexically_normal();
+    const fs::path to = fs::absolute(o.documents_at).lexically_normal();
+    for (Text& t : corpus.texts) t.source = moved_path(t.source, from, to);
   }
 
   TextbaseFilesOptions files;
@@ -278,11 +258,12 @@ int cmd_index(int argc, char** argv) {
   files.code_page = def->code_page;
   for (const DocumentType& t : def->types) files.file_types.push_back({t.name, t.format, t.ftd});
   files.special_tags = def->special_tags;
+  files.index_folder = folder.string();
   auto writers = complete_textbase_writers(files);
   if (!o.quiet && !o.json && ::isatty(STDERR_FILENO)) std::fputs("writing the textbase...", stderr);
   const BuildResult built = write_textbase(corpus, out.string(), writers, IndexLayout{}, notes);
   progress.clear();
-  if (!built.ok) return fail("the textbase was not written: " + built.error);
+  if (!built.ok) return fail("the textbase was not written: " + built.error, kExitOutput);
 
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
   print_summary(o, corpus, skipped, bytes, folder_bytes(out), took.count(), out);

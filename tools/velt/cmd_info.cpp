@@ -1,9 +1,10 @@
 // velt info: what the engine knows about a textbase after start-up.
 #include <cstdio>
-#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "commands.h"
 #include "definition.h"
 #include "engine_state.h"
@@ -97,38 +98,15 @@ void print_json(const std::vector<FieldInfo>& fields, const std::vector<std::str
   std::fputs(out.c_str(), stdout);
 }
 
-void usage(std::FILE* out) {
-  std::fprintf(out, "usage: velt info [options]\n%s", kTextbaseOptionsHelp);
-}
-
 }  // namespace
 
 int cmd_info(int argc, char** argv) {
   TextbaseOptions options;
   std::string error;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      usage(stdout);
-      return kExitOk;
-    }
-    switch (take_textbase_option(options, argc, argv, i, error)) {
-      case OptionResult::kConsumed:
-        continue;
-      case OptionResult::kNotMine:
-        error = std::string("unknown option ") + argv[i];
-        break;
-      case OptionResult::kError:
-        break;
-    }
-    std::fprintf(stderr, "velt info: %s\n", error.c_str());
-    usage(stderr);
-    return kExitUsage;
-  }
-  if (!check_textbase_options(options, error)) {
-    std::fprintf(stderr, "velt info: %s\n", error.c_str());
-    usage(stderr);
-    return kExitUsage;
-  }
+  CLI::App app;
+  setup_command(app, "info", "What the engine knows about a textbase: name, texts, date, fields.");
+  add_textbase_options(app, options);
+  if (std::optional<int> done = parse_command(app, argc, argv)) return *done;
 
   velt::report_reset();
   if (int rc = open_textbase(options, error); rc != kExitOk) {

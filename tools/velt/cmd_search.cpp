@@ -1,12 +1,11 @@
 // velt search, velt save, velt load: run a query and list its texts; write a
 // query's result list to a saved-list file and read one back.
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "commands.h"
 #include "json_out.h"
 #include "koru/platform/codepage.h"
@@ -33,85 +32,44 @@ const char* mode_name(Mode mode) {
   return mode == Mode::kSearch ? "search" : mode == Mode::kSave ? "save" : "load";
 }
 
-void usage(std::FILE* out, Mode mode) {
+const char* summary(Mode mode) {
   switch (mode) {
     case Mode::kSearch:
-      std::fputs("usage: velt search [--field N] QUERY [options]\n"
-                 "  the number of texts QUERY finds, then each text number and title\n",
-                 out);
-      break;
+      return "The number of texts QUERY finds, then each text number and title.\n"
+             "Put -- before a query that begins with '-'.";
     case Mode::kSave:
-      std::fputs("usage: velt save FILE [--field N] QUERY [options]\n"
-                 "  writes the result list of QUERY, with its terms, to FILE\n",
-                 out);
-      break;
+      return "Writes the result list of QUERY, with its terms, to FILE.";
     case Mode::kLoad:
-      std::fputs("usage: velt load FILE [options]\n"
-                 "  reads a saved result list and lists its texts like velt search\n",
-                 out);
-      break;
+      return "Reads a saved result list and lists its texts like velt search.";
   }
-  std::fputs(kTextbaseOptionsHelp, out);
+  return "";
 }
 
-int fail_usage(Mode mode, const std::string& error) {
-  std::fprintf(stderr, "velt %s: %s\n", mode_name(mode), error.c_str());
-  usage(stderr, mode);
-  return kExitUsage;
-}
-
-bool parse_field(const char* s, std::uint8_t& out) {
-  if (s == nullptr || *s < '0' || *s > '9') return false;
-  errno = 0;
-  char* end = nullptr;
-  unsigned long n = std::strtoul(s, &end, 10);
-  if (errno != 0 || *end != '\0' || n > 127) return false;
-  out = static_cast<std::uint8_t>(n);
-  return true;
-}
-
-// Returns kExitOk, kExitUsage, or -1 after printing help.
-int parse(Mode mode, int argc, char** argv, SearchArgs& args) {
-  std::string error;
-  const bool wants_file = mode != Mode::kSearch;
-  const bool wants_query = mode != Mode::kLoad;
-  bool have_file = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      usage(stdout, mode);
-      return -1;
-    }
-    switch (take_textbase_option(args.textbase, argc, argv, i, error)) {
-      case OptionResult::kConsumed:
-        continue;
-      case OptionResult::kError:
-        return fail_usage(mode, error);
-      case OptionResult::kNotMine:
-        break;
-    }
-    if (wants_query && std::strcmp(argv[i], "--field") == 0) {
-      if (i + 1 >= argc || !parse_field(argv[i + 1], args.field))
-        return fail_usage(mode, "--field takes a field number from 0 to 127");
-      ++i;
-      continue;
-    }
-    if (wants_file && !have_file) {
-      args.file = argv[i];
-      have_file = true;
-      continue;
-    }
-    if (wants_query && !args.has_query) {
-      // Typed text is Unicode; the engine works in the textbase code page.
-      args.query = koru::platform::utf8_to_cp1252(argv[i]);
-      args.has_query = true;
-      continue;
-    }
-    return fail_usage(mode, std::string("unexpected argument ") + argv[i]);
+// Returns nothing when the command is to run, else its exit code.
+std::optional<int> parse(Mode mode, int argc, char** argv, SearchArgs& args) {
+  CLI::App app;
+  setup_command(app, mode_name(mode), summary(mode));
+  if (mode != Mode::kSearch)
+    app.add_option("file", args.file, "Saved-list file")->required()->check(non_empty());
+  std::string query;
+  int field = 0;
+  if (mode != Mode::kLoad) {
+    app.add_option("--field", field, "Search field N (0, the whole text, by default)")
+        ->type_name("N")
+        ->check(CLI::Range(0, 127));
+    app.add_option("query", query, "The query, in the engine's query language");
   }
-  if (wants_file && !have_file) return fail_usage(mode, "a file name is required");
-  if (wants_query && !args.has_query) return fail_usage(mode, "a query is required");
-  if (!check_textbase_options(args.textbase, error)) return fail_usage(mode, error);
-  return kExitOk;
+  add_textbase_options(app, args.textbase);
+  if (std::optional<int> done = parse_command(app, argc, argv)) return done;
+  // Checked here rather than by the parser, which would report a missing
+  // query before an option it does not know ("-learning" for "-- -learning").
+  if (mode != Mode::kLoad && app.get_option("query")->count() == 0)
+    return usage_error(app, "a query is required (put -- before one that begins with '-')");
+  // Typed text is Unicode; the engine works in the textbase code page.
+  args.query = koru::platform::utf8_to_cp1252(query);
+  args.field = static_cast<std::uint8_t>(field);
+  args.has_query = mode != Mode::kLoad;
+  return std::nullopt;
 }
 
 int open(Mode mode, const SearchArgs& args) {
@@ -186,7 +144,7 @@ int run_query(Mode mode, const SearchArgs& args, VELT_RESULTLIST& list, std::uin
 
 int run(Mode mode, int argc, char** argv) {
   SearchArgs args;
-  if (int rc = parse(mode, argc, argv, args); rc != kExitOk) return rc < 0 ? kExitOk : rc;
+  if (std::optional<int> done = parse(mode, argc, argv, args)) return *done;
   if (int rc = open(mode, args); rc != kExitOk) return rc;
 
   int rc = kExitOk;
@@ -198,7 +156,7 @@ int run(Mode mode, int argc, char** argv) {
     if (length == 0) {
       std::fprintf(stderr, "velt load: %s is not a readable saved result list\n",
                    args.file.c_str());
-      rc = 1;
+      rc = kExitInput;
     } else {
       print_list(args, list, 0, false);
     }
@@ -212,12 +170,14 @@ int run(Mode mode, int argc, char** argv) {
       print_list(args, list, 0, true);
     } else {
       const std::string path = koru::platform::to_internal(args.file);
-      if (!VELT_newwritebitmap(path.c_str(), 0, list)) {
-        std::fprintf(stderr,
-                     "velt save: nothing written to %s (an empty result, or the file "
-                     "cannot be written)\n",
+      if (VELT_countresults(list) <= 0) {
+        // Nothing found is no failure; there is just no list to keep.
+        std::fprintf(stderr, "velt save: the query found nothing; %s is not written\n",
                      args.file.c_str());
-        rc = 1;
+        std::printf("0\n");
+      } else if (!VELT_newwritebitmap(path.c_str(), 0, list)) {
+        std::fprintf(stderr, "velt save: %s could not be written completely\n", args.file.c_str());
+        rc = kExitOutput;
       } else {
         std::printf("%d\n", VELT_countresults(list));
       }

@@ -1,14 +1,14 @@
 // velt text, velt title, velt entry: a text's raw pages (with the marked
 // runs of a query), and the title and entry of a text number.
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "command_line.h"
 #include "commands.h"
+#include "engine_state.h"
 #include "entries.h"
 #include "json_out.h"
 #include "report.h"
@@ -28,14 +28,6 @@ struct TextArgs {
   std::string query;
   std::uint8_t field = 0;
 };
-
-bool parse_number(const char* s, unsigned long max, unsigned long& out) {
-  if (s == nullptr || *s < '0' || *s > '9') return false;
-  errno = 0;
-  char* end = nullptr;
-  out = std::strtoul(s, &end, 10);
-  return errno == 0 && *end == '\0' && out <= max;
-}
 
 struct Page {
   std::string bytes;
@@ -86,65 +78,21 @@ void print_pages(const TextArgs& args, const std::vector<std::pair<std::int32_t,
   }
 }
 
-int fail_usage(const char* command, const std::string& error, void (*usage)(std::FILE*)) {
-  std::fprintf(stderr, "velt %s: %s\n", command, error.c_str());
-  usage(stderr);
-  return kExitUsage;
+// The parser of COMMAND with the text number and the shared options.
+void setup(CLI::App& app, const char* command, const char* summary, TextArgs& args) {
+  setup_command(app, command, summary);
+  app.add_option("number", args.text, "Text number, from 1")
+      ->required()
+      ->check(CLI::Range(std::uint32_t{1}, std::uint32_t{0xFFFFFFFF}));
+  add_textbase_options(app, args.textbase);
 }
 
-void text_usage(std::FILE* out) {
-  std::fprintf(out,
-               "usage: velt text N [--page P] [--query Q [--field F]] [options]\n"
-               "  the raw text of text N, every page in order or page P (from 0);\n"
-               "  with --query, also the runs its hits mark in each page (start-end,\n"
-               "  byte positions in the page; --field searches field F)\n%s",
-               kTextbaseOptionsHelp);
+// A text number beyond the textbase names no text.
+int no_such_text(const char* command, std::uint32_t text) {
+  std::fprintf(stderr, "velt %s: there is no text %u; the textbase holds %u texts\n", command, text,
+               velt::text_count());
+  return kExitNotFound;
 }
-
-void lookup_usage(std::FILE* out, const char* command) {
-  std::fprintf(out, "usage: velt %s N [options]\n  the %s of text N\n%s", command, command,
-               kTextbaseOptionsHelp);
-}
-void title_usage(std::FILE* out) { lookup_usage(out, "title"); }
-void entry_usage(std::FILE* out) { lookup_usage(out, "entry"); }
-
-// Parses the text number and the shared options, and what EXTRA takes.
-template <typename Extra>
-int parse(const char* command, int argc, char** argv, TextArgs& args, void (*usage)(std::FILE*),
-          Extra extra) {
-  bool have_text = false;
-  std::string error;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      usage(stdout);
-      return -1;
-    }
-    switch (take_textbase_option(args.textbase, argc, argv, i, error)) {
-      case OptionResult::kConsumed:
-        continue;
-      case OptionResult::kError:
-        return fail_usage(command, error, usage);
-      case OptionResult::kNotMine:
-        break;
-    }
-    if (int taken = extra(argc, argv, i, error); taken != 0) {
-      if (taken < 0) return fail_usage(command, error, usage);
-      continue;
-    }
-    unsigned long n = 0;
-    if (!have_text && parse_number(argv[i], 0xFFFFFFFFul, n) && n > 0) {
-      args.text = static_cast<std::uint32_t>(n);
-      have_text = true;
-      continue;
-    }
-    return fail_usage(command, std::string("unexpected argument ") + argv[i], usage);
-  }
-  if (!have_text) return fail_usage(command, "a text number (from 1) is required", usage);
-  if (!check_textbase_options(args.textbase, error)) return fail_usage(command, error, usage);
-  return kExitOk;
-}
-
-int no_extra(int, char**, int&, std::string&) { return 0; }
 
 int open(const char* command, const TextArgs& args) {
   std::string error;
@@ -167,34 +115,24 @@ void print_string(const TextArgs& args, const char* key, bool found, const std::
 
 int cmd_text(int argc, char** argv) {
   TextArgs args;
-  const int parsed = parse("text", argc, argv, args, text_usage,
-                           [&](int n, char** v, int& i, std::string& error) {
-    const bool page = std::strcmp(v[i], "--page") == 0;
-    const bool query = std::strcmp(v[i], "--query") == 0;
-    const bool field = std::strcmp(v[i], "--field") == 0;
-    if (!page && !query && !field) return 0;
-    if (i + 1 >= n) {
-      error = std::string(v[i]) + " needs a value";
-      return -1;
-    }
-    const char* value = v[++i];
-    unsigned long number = 0;
-    if (query) {
-      args.has_query = true;
-      args.query = value;
-    } else if (!parse_number(value, page ? 0x7FFFFFFFul : 127ul, number)) {
-      error = std::string(page ? "--page" : "--field") + " takes a number" +
-              (page ? "" : " from 0 to 127");
-      return -1;
-    } else if (page) {
-      args.has_page = true;
-      args.page = static_cast<std::int32_t>(number);
-    } else {
-      args.field = static_cast<std::uint8_t>(number);
-    }
-    return 1;
-  });
-  if (parsed != kExitOk) return parsed < 0 ? kExitOk : parsed;
+  CLI::App app;
+  setup(app, "text",
+        "The raw text of text N, every page in order or page P (from 0); with --query,\n"
+        "also the runs its hits mark in each page (start-end, byte positions in the page).",
+        args);
+  CLI::Option* page = app.add_option("--page", args.page, "Only page P")
+                          ->type_name("P")
+                          ->check(CLI::Range(0, 0x7FFFFFFF));
+  CLI::Option* query = app.add_option("--query", args.query, "Mark the hits of this query")->type_name("Q");
+  int field = 0;
+  app.add_option("--field", field, "Search the query in field F")
+      ->type_name("F")
+      ->check(CLI::Range(0, 127))
+      ->needs(query);
+  if (std::optional<int> done = parse_command(app, argc, argv)) return *done;
+  args.has_page = page->count() > 0;
+  args.has_query = query->count() > 0;
+  args.field = static_cast<std::uint8_t>(field);
   if (int rc = open("text", args); rc != kExitOk) return rc;
 
   VELT_RESULTLIST list = VELT_RESULTLIST_NEUTRAL;
@@ -209,29 +147,38 @@ int cmd_text(int argc, char** argv) {
   }
   std::vector<std::pair<std::int32_t, Page>> pages;
   VELT_TEXT text = VELT_text_load(1, args.text, list);
+  int rc = kExitOk;
   if (text == nullptr) {
-    std::fprintf(stderr, "velt text: no text %u\n", args.text);
+    rc = no_such_text("text", args.text);
   } else if (args.has_page) {
-    if (VELT_text_page_exists(text, args.page))
+    if (VELT_text_page_exists(text, args.page)) {
       pages.emplace_back(args.page, read_page(text, args.page, args.has_query));
-    else
+    } else {
       std::fprintf(stderr, "velt text: text %u has no page %d\n", args.text, args.page);
+      rc = kExitNotFound;
+    }
   } else {
     for (std::int32_t n = 0; VELT_text_page_exists(text, n); ++n)
       pages.emplace_back(n, read_page(text, n, args.has_query));
   }
-  print_pages(args, pages);
+  if (rc == kExitOk) print_pages(args, pages);
   VELT_text_discard(text);
   VELT_resultlist_destroy(list);
   close_textbase();
-  return kExitOk;
+  return rc;
 }
 
 int cmd_title(int argc, char** argv) {
   TextArgs args;
-  const int parsed = parse("title", argc, argv, args, title_usage, no_extra);
-  if (parsed != kExitOk) return parsed < 0 ? kExitOk : parsed;
+  CLI::App app;
+  setup(app, "title", "The title of text N.", args);
+  if (std::optional<int> done = parse_command(app, argc, argv)) return *done;
   if (int rc = open("title", args); rc != kExitOk) return rc;
+  if (args.text > velt::text_count()) {
+    const int rc = no_such_text("title", args.text);
+    close_textbase();
+    return rc;
+  }
   char title[128];
   const bool found = velt::title_lookup(args.text, title) && title[0] != '\0';
   print_string(args, "title", found, title);
@@ -241,9 +188,15 @@ int cmd_title(int argc, char** argv) {
 
 int cmd_entry(int argc, char** argv) {
   TextArgs args;
-  const int parsed = parse("entry", argc, argv, args, entry_usage, no_extra);
-  if (parsed != kExitOk) return parsed < 0 ? kExitOk : parsed;
+  CLI::App app;
+  setup(app, "entry", "The entry of text N.", args);
+  if (std::optional<int> done = parse_command(app, argc, argv)) return *done;
   if (int rc = open("entry", args); rc != kExitOk) return rc;
+  if (args.text > velt::text_count()) {
+    const int rc = no_such_text("entry", args.text);
+    close_textbase();
+    return rc;
+  }
   std::string entry;
   const bool found = velt::entry_lookup(args.text, entry);
   print_string(args, "entry", found, entry);

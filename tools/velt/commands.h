@@ -4,11 +4,14 @@
 
 namespace velt_tool {
 
-// Exit codes shared by every subcommand.
+// Exit codes shared by every subcommand (the README and velt(1) list them).
 constexpr int kExitOk = 0;
 constexpr int kExitUsage = 2;
 constexpr int kExitNoTextbase = 3;
 constexpr int kExitQuerySyntax = 4;
+constexpr int kExitInput = 5;     // a document, saved list or definition cannot be read
+constexpr int kExitOutput = 6;    // an output cannot be written completely
+constexpr int kExitNotFound = 7;  // no such text, page, title, entry or list position
 
 using CommandFn = int (*)(int argc, char** argv);
 

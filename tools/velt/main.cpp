@@ -1,8 +1,11 @@
 // velt: the engine from the command line. `velt <command> [options]`.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <span>
+#include <iostream>
+#include <string>
 
+#include "command_line.h"
 #include "commands.h"
 
 namespace velt_tool {
@@ -23,10 +26,25 @@ constexpr Command kCommands[] = {
     {"index", "build a textbase from an index definition and documents", cmd_index},
 };
 
-void print_usage(std::FILE* out) {
-  std::fputs("usage: velt <command> [options]\n\ncommands:\n", out);
-  for (const Command& c : kCommands) std::fprintf(out, "  %-10s %s\n", c.name, c.summary);
-  std::fputs("\n'velt <command> --help' describes a command's options.\n", out);
+std::string command_list() {
+  std::string out = "Commands:\n";
+  for (const Command& c : kCommands) {
+    char line[128];
+    std::snprintf(line, sizeof line, "  %-10s %s\n", c.name, c.summary);
+    out += line;
+  }
+  return out + "\n'velt COMMAND --help' describes a command's options; velt(1) all of them.";
+}
+
+// What is printed must reach its destination: a full disk or a closed pipe
+// is a failure even when the command itself went well.
+int check_standard_output(int rc) {
+  std::cout.flush();
+  const bool failed = !std::cout || std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+  if (!failed) return rc;
+  std::fprintf(stderr, "velt: the output could not be written completely: %s\n",
+               std::strerror(errno != 0 ? errno : EIO));
+  return rc == kExitOk ? kExitOutput : rc;
 }
 
 }  // namespace
@@ -34,17 +52,19 @@ void print_usage(std::FILE* out) {
 
 int main(int argc, char** argv) {
   using namespace velt_tool;
-  if (argc < 2) {
-    print_usage(stderr);
-    return kExitUsage;
-  }
-  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-    print_usage(stdout);
-    return kExitOk;
-  }
+  // The options before the command are velt's own; the rest is the command's.
+  int command_at = 1;
+  while (command_at < argc && argv[command_at][0] == '-') ++command_at;
+
+  CLI::App app{"velt COMMAND [options] [arguments]: search, read and build textbases.", "velt"};
+  app.set_version_flag("--version", version_text(), "Print the version and exit");
+  app.footer(command_list());
+  if (std::optional<int> done = parse_command(app, command_at, argv)) return *done;
+  if (command_at >= argc) return usage_error(app, "a command is required");
+
+  const char* name = argv[command_at];
   for (const Command& c : kCommands)
-    if (std::strcmp(argv[1], c.name) == 0) return c.run(argc - 1, argv + 1);
-  std::fprintf(stderr, "velt: unknown command '%s'\n\n", argv[1]);
-  print_usage(stderr);
-  return kExitUsage;
+    if (std::strcmp(name, c.name) == 0)
+      return check_standard_output(c.run(argc - command_at, argv + command_at));
+  return usage_error(app, std::string("unknown command '") + name + "'");
 }

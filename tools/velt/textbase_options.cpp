@@ -1,18 +1,18 @@
 #include "textbase_options.h"
 
-#include <cstring>
+#include <cstdlib>
 #include <optional>
 
+#include "command_line.h"
 #include "commands.h"
 #include "koru/config/file_cfg.h"
+#include "koru/config/profile_file.h"
 #include "koru/platform/paths.h"
 #include "koru/platform/settings.h"
 #include "velt/velt.h"
 
 namespace velt_tool {
 namespace {
-
-bool is_option(const char* arg, const char* name) { return std::strcmp(arg, name) == 0; }
 
 std::string describe_init_failure(VELT_TEXTBASE code, const std::string& definition) {
   switch (code) {
@@ -44,47 +44,75 @@ bool from_config(const std::string& config_path, std::string& definition, std::s
   return true;
 }
 
-}  // namespace
+bool g_starting = false;
 
-const char* const kTextbaseOptionsHelp =
-    "  --definition FILE --textbase DIR   textbase definition file and textbase folder\n"
-    "  --config FILE                      index configuration naming both\n"
-    "  --settings FILE                    settings file whose ConfigFile names the\n"
-    "                                     index configuration (default: the usual store)\n"
-    "  --json                             one JSON object instead of text\n";
-
-OptionResult take_textbase_option(TextbaseOptions& options, int argc, char** argv, int& i,
-                                  std::string& error) {
-  const char* arg = argv[i];
-  if (is_option(arg, "--json")) {
-    options.json = true;
-    return OptionResult::kConsumed;
-  }
-  std::string* dest = is_option(arg, "--definition") ? &options.definition
-                      : is_option(arg, "--textbase") ? &options.textbase
-                      : is_option(arg, "--config")   ? &options.config
-                      : is_option(arg, "--settings") ? &options.settings
-                                                     : nullptr;
-  if (dest == nullptr) return OptionResult::kNotMine;
-  if (i + 1 >= argc || argv[i + 1][0] == '\0') {
-    error = std::string(arg) + " needs a value";
-    return OptionResult::kError;
-  }
-  *dest = argv[++i];
-  return OptionResult::kConsumed;
+void exit_while_starting() {
+  if (g_starting) std::_Exit(kExitNoTextbase);
 }
 
-bool check_textbase_options(const TextbaseOptions& options, std::string& error) {
-  if (options.definition.empty() != options.textbase.empty()) {
-    error = "--definition and --textbase go together";
+}  // namespace
+
+StartupExit::StartupExit() {
+  static const bool registered = std::atexit(exit_while_starting) == 0;
+  (void)registered;
+  g_starting = true;
+}
+
+StartupExit::~StartupExit() { g_starting = false; }
+
+void add_config_options(CLI::App& app, TextbaseOptions& options) {
+  CLI::Option* config = app.add_option("--config", options.config,
+                                       "Index configuration file naming the textbase")
+                            ->type_name("FILE")
+                            ->check(non_empty());
+  app.add_option("--settings", options.settings,
+                 "Settings file whose ConfigFile names the index configuration\n"
+                 "(default: the settings store found as usual)")
+      ->type_name("FILE")
+      ->check(non_empty())
+      ->excludes(config);
+  app.add_flag("--json", options.json, "One JSON object instead of text");
+}
+
+void add_textbase_options(CLI::App& app, TextbaseOptions& options) {
+  CLI::Option* definition =
+      app.add_option("--definition", options.definition, "Textbase definition file (with --textbase)")
+          ->type_name("FILE")
+          ->check(non_empty());
+  CLI::Option* textbase =
+      app.add_option("--textbase", options.textbase, "Textbase folder (with --definition)")
+          ->type_name("DIR")
+          ->check(non_empty());
+  definition->needs(textbase);
+  textbase->needs(definition);
+  add_config_options(app, options);
+  for (const char* name : {"--config", "--settings"})
+    app.get_option(name)->excludes(definition)->excludes(textbase);
+}
+
+bool config_from_settings(const std::string& settings, std::string& config, std::string& error) {
+  if (!settings.empty()) koru::platform::settings_set_override(settings);
+  const std::string path = koru::platform::settings_path();
+  switch (koru::config::ProfileFile(path, 0).access()) {
+    case koru::config::ProfileFile::Access::kReadable:
+      break;
+    case koru::config::ProfileFile::Access::kMissing:
+      error = "there is no settings file " + path + " (give --config FILE or --settings FILE)";
+      return false;
+    case koru::config::ProfileFile::Access::kFolder:
+      error = "the settings file " + path + " is a folder";
+      return false;
+    case koru::config::ProfileFile::Access::kUnreadable:
+      error = "the settings file " + path + " cannot be read";
+      return false;
+  }
+  const auto value = koru::platform::registry_value("ConfigFile");
+  if (!value || value->empty()) {
+    error = "the settings file " + path + " has no ConfigFile value in [" +
+            std::string(koru::platform::kRegistrySection) + "]";
     return false;
   }
-  int sources = (options.definition.empty() ? 0 : 1) + (options.config.empty() ? 0 : 1) +
-                (options.settings.empty() ? 0 : 1);
-  if (sources > 1) {
-    error = "give one of --definition/--textbase, --config or --settings";
-    return false;
-  }
+  config = *value;
   return true;
 }
 
@@ -96,21 +124,15 @@ int open_textbase(const TextbaseOptions& options, std::string& error) {
   if (!textbase.empty() && textbase.back() != '/' && textbase.back() != '\\') textbase += '/';
   if (definition.empty()) {
     std::string config = options.config;
-    if (config.empty()) {
-      if (!options.settings.empty()) koru::platform::settings_set_override(options.settings);
-      auto value = koru::platform::registry_value("ConfigFile");
-      if (!value || value->empty()) {
-        error = "no ConfigFile value in the settings " + koru::platform::settings_path();
-        return kExitNoTextbase;
-      }
-      config = *value;
-    }
+    if (config.empty() && !config_from_settings(options.settings, config, error))
+      return kExitNoTextbase;
     // A configuration named in internal form (drive letter) is found through
     // the drive map.
     auto native = koru::platform::to_native(koru::platform::to_internal(config));
     if (!from_config(native.value_or(config), definition, textbase, error))
       return kExitNoTextbase;
   }
+  const StartupExit fatal_exit;
   const VELT_TEXTBASE handle = VELT_init_no_callbacks(definition.c_str(), textbase.c_str());
   if (handle < 1) {
     error = describe_init_failure(handle, definition);

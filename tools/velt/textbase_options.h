@@ -7,6 +7,7 @@
 //                                      ConfigFile names the index configuration.
 #pragma once
 
+#include <CLI/CLI.hpp>
 #include <string>
 
 namespace velt_tool {
@@ -19,16 +20,27 @@ struct TextbaseOptions {
   bool json = false;
 };
 
-extern const char* const kTextbaseOptionsHelp;
+// Adds --definition, --textbase, --config, --settings and --json to APP;
+// the parser refuses the combinations that make no sense.
+void add_textbase_options(CLI::App& app, TextbaseOptions& options);
+// The same without --definition and --textbase, for the commands that need
+// an index configuration (query, report, open).
+void add_config_options(CLI::App& app, TextbaseOptions& options);
 
-enum class OptionResult { kConsumed, kNotMine, kError };
+// The index configuration named by ConfigFile in the settings store (SETTINGS,
+// or the store found as usual). False with ERROR saying what is missing.
+bool config_from_settings(const std::string& settings, std::string& config, std::string& error);
 
-// Takes ARGV[I] (and its value, advancing I) when it is a shared option.
-OptionResult take_textbase_option(TextbaseOptions& options, int argc, char** argv, int& i,
-                                  std::string& error);
-
-// Usage errors in the combination of options (e.g. --definition alone).
-bool check_textbase_options(const TextbaseOptions& options, std::string& error);
+// While one lives, the engine's ending the process during start-up (on a
+// fatal error in the definition file, reported on standard error) ends it
+// with kExitNoTextbase: for velt that textbase cannot be opened.
+class StartupExit {
+ public:
+  StartupExit();
+  ~StartupExit();
+  StartupExit(const StartupExit&) = delete;
+  StartupExit& operator=(const StartupExit&) = delete;
+};
 
 // Starts the engine on the textbase the options name. Returns kExitOk, or
 // kExitNoTextbase with ERROR saying why.

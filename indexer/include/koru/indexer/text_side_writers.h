@@ -33,6 +33,9 @@ struct TextbaseFilesOptions {
   };
   std::vector<FileType> file_types;
   std::filesystem::path special_tags;  // copied as kSpecialTagsFile when given
+  // The folder the index configuration names: where the textbase is read
+  // from once moved or installed. Empty: the folder it is written to.
+  std::string index_folder;
 };
 
 // Names in the textbase folder: NAME.ini, NAME.cfg, TEXT/Dict.qrn.
