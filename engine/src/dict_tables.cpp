@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "coding.h"
+#include "component_length.h"
+#include "report.h"
 #include "definition.h"
 #include "files.h"
 #include "word_blocks.h"
@@ -49,15 +52,64 @@ bool read_rows(int fd, std::array<TableRow, Rows>& rows) {
   return true;
 }
 
+// Every position a row gives must be one a scan can start at: ascending
+// within the row, on a record of the row's length (or the end of a block's
+// records), inside WORDS, and its word numbers inside TREENOS. Positions
+// past the end of either file mean that file was cut short; anything else
+// is a damaged table.
+enum class RowCheck { kSound, kWordsShort, kTreenosShort, kBad };
+
+RowCheck check_row(const TableRow& row, WordSection section, std::size_t length,
+                   std::uint64_t words, std::uint64_t treenos) {
+  const std::size_t per_block = records_per_block(section, length, g_tables.slot_count);
+  if (per_block == 0 || row[0] % kWordBlockSize != 0) return RowCheck::kBad;
+  for (std::size_t k = 0; k < kTreenosEntry; ++k) {
+    const std::uint32_t at = row[k] % kWordBlockSize;
+    if ((k > 0 && row[k] < row[k - 1]) || at % length != 0 || at / length > per_block)
+      return RowCheck::kBad;
+  }
+  if (row[kTreenosEntry] % 2 != 0) return RowCheck::kBad;
+  if (row[kTreenosEntry - 1] >= words) return RowCheck::kWordsShort;
+  if (row[kTreenosEntry] > treenos) return RowCheck::kTreenosShort;
+  return RowCheck::kSound;
+}
+
+// Reports the first unsound row; true when all are sound.
+bool tables_sound(std::uint32_t tables_key) {
+  const std::uint32_t words_key = component_key(kCompWords, 0);
+  const std::uint32_t treenos_key = component_key(kCompTreeNos, 0);
+  const std::optional<std::uint64_t> words = component_length(words_key);
+  const std::optional<std::uint64_t> treenos = component_length(treenos_key);
+  if (!words || !treenos) return false;  // reported as missing
+  for (std::size_t r = 0; r < kWildcardRows + kPlainRows; ++r) {
+    const bool a = r < kWildcardRows;
+    const std::size_t length = a ? r + 1 : r - kWildcardRows + 1;
+    const TableRow& row = a ? g_tables.a[length - 1] : g_tables.b[length - 1];
+    switch (check_row(row, a ? WordSection::kWildcard : WordSection::kPlain, length, *words,
+                      *treenos)) {
+      case RowCheck::kSound: continue;
+      case RowCheck::kWordsShort: report_error(kDamageShort, words_key); return false;
+      case RowCheck::kTreenosShort: report_error(kDamageShort, treenos_key); return false;
+      case RowCheck::kBad: report_error(kDamageRange, tables_key); return false;
+    }
+  }
+  return true;
+}
+
 bool read_tables() {
-  int fd = component_open(component_key(kCompTables, 0));
+  const std::uint32_t key = component_key(kCompTables, 0);
+  int fd = component_open(key);
   if (fd < 0) return false;
   // The file must end exactly after table B: nothing more can be read.
   unsigned char past_end = 0;
-  const bool ok = read_rows(fd, g_tables.a) && read_rows(fd, g_tables.b) &&
-                  file_read(fd, &past_end, 1) <= 0;
+  const bool whole = read_rows(fd, g_tables.a) && read_rows(fd, g_tables.b);
+  const bool ok = whole && file_read(fd, &past_end, 1) <= 0;
   component_close(fd);
-  if (!ok) return false;
+  if (!ok) {
+    report_error(whole ? kDamageRange : kDamageShort, key);
+    return false;
+  }
+  if (!tables_sound(key)) return false;
   auto start = g_tables.starts.begin();
   for (const TableRow& row : g_tables.a) *start++ = row[0];
   for (const TableRow& row : g_tables.b) *start++ = row[0];

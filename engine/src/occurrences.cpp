@@ -268,8 +268,10 @@ AddressIndex::AddressIndex(int address_fd, int location_fd) : fd_(address_fd) {
     const std::int64_t location_size = file_length(location_fd);
     unsigned char table[kAddressTableBytes];
     if (location_size < 0 || file_read_at(address_fd, 0, table, sizeof table) !=
-                                 static_cast<std::int64_t>(sizeof table))
+                                 static_cast<std::int64_t>(sizeof table)) {
+      report_error(kDamageShort, component_key(kCompAddress, 0));
       return;  // tried again next time
+    }
     AddressStart& start = g_starts.address.emplace();
     start.location_size = static_cast<std::uint64_t>(location_size);
     for (std::size_t h = 0; h <= kAddressHashes; ++h)
@@ -292,7 +294,10 @@ std::vector<OccurrenceSpan> AddressIndex::find(const std::vector<std::uint32_t>&
   }
   for (const auto& [hash, numbers] : wanted) {
     const std::uint32_t begin = offsets_[hash], end = offsets_[hash + 1];
-    if (end < begin) continue;
+    if (end < begin) {
+      report_error(kDamageRange, component_key(kCompAddress, 0));
+      continue;
+    }
     const std::uint64_t count = (end - begin) / kAddressRecordSize;
     // The records of the bucket and the one after it, whose offset ends the
     // bucket's last word.
@@ -307,8 +312,13 @@ std::vector<OccurrenceSpan> AddressIndex::find(const std::vector<std::uint32_t>&
     };
     for (std::uint64_t r = 0; r <= count; ++r) {
       unsigned char rec[kAddressRecordSize];
-      if (!window.read(rec, sizeof rec)) break;
+      if (!window.read(rec, sizeof rec)) {
+        report_error(kDamageShort, component_key(kCompAddress, 0));
+        break;
+      }
       const std::uint32_t offset = decode_u32(rec + 2);
+      // Data past the end of LOCATION: the file was cut short.
+      if (offset > location_size_) report_error(kDamageShort, component_key(kCompLocation, 0));
       close_pending(std::min<std::uint64_t>(offset, location_size_));
       if (r == count) break;
       auto [first, last] = numbers.equal_range(decode_u16(rec));
@@ -490,7 +500,11 @@ bool merge_occurrences(const std::vector<std::uint32_t>& ids,
         std::uint32_t skip = 0;
         if (!read_raw_entry(*previous, old_buffer, old_positions, skip) || skip != 0) ok = false;
       }
-      const bool found = t == f && word.seek(t) == OccurrenceCursor::Seek::kFound;
+      const OccurrenceCursor::Seek seek =
+          t == f ? word.seek(t) : OccurrenceCursor::Seek::kNotHere;
+      if (seek == OccurrenceCursor::Seek::kBroken)
+        report_error(kDamageRecord, component_key(kCompLocation, 0));
+      const bool found = seek == OccurrenceCursor::Seek::kFound;
       if (!ok || !write_entry(write, union_of(old_positions, found
                                                                 ? word.positions()
                                                                 : std::span<const std::uint16_t>()))) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "damage_report.h"
 #include "json_out.h"
 #include "koru/platform/codepage.h"
 #include "koru/platform/paths.h"
@@ -160,7 +161,7 @@ void print_list(const QueryArgs& args, koru::search::CQuery& query) {
     std::printf("%zu. %s\n", i + 1, to_display(titles[i]).c_str());
 }
 
-int run(Mode mode, int argc, char** argv) {
+int run_request(Mode mode, int argc, char** argv) {
   QueryArgs args;
   if (int rc = parse(mode, argc, argv, args); rc != kExitOk) return rc < 0 ? kExitOk : rc;
   if (!args.settings.empty()) koru::platform::settings_set_override(args.settings);
@@ -203,6 +204,12 @@ int run(Mode mode, int argc, char** argv) {
     }
   }
   return kExitOk;
+}
+
+int run(Mode mode, int argc, char** argv) {
+  const int rc = run_request(mode, argc, argv);
+  const std::string command = std::string("velt ") + mode_name(mode);
+  return rc == kExitUsage ? rc : finish_with_damage(command.c_str(), rc);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "damage_report.h"
 #include "entries.h"
 #include "json_out.h"
 #include "report.h"
@@ -224,7 +225,7 @@ int cmd_text(int argc, char** argv) {
   VELT_text_discard(text);
   VELT_resultlist_destroy(list);
   close_textbase();
-  return kExitOk;
+  return finish_with_damage("velt text", kExitOk);
 }
 
 int cmd_title(int argc, char** argv) {
@@ -236,7 +237,7 @@ int cmd_title(int argc, char** argv) {
   const bool found = velt::title_lookup(args.text, title) && title[0] != '\0';
   print_string(args, "title", found, title);
   close_textbase();
-  return kExitOk;
+  return finish_with_damage("velt title", kExitOk);
 }
 
 int cmd_entry(int argc, char** argv) {
@@ -248,7 +249,7 @@ int cmd_entry(int argc, char** argv) {
   const bool found = velt::entry_lookup(args.text, entry);
   print_string(args, "entry", found, entry);
   close_textbase();
-  return kExitOk;
+  return finish_with_damage("velt entry", kExitOk);
 }
 
 }  // namespace velt_tool
