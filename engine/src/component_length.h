@@ -1,6 +1,5 @@
 // The lengths of the component files, for readers that must not take the
-// zeros the block cache gives past a file's end for data. A file's length
-// is found once per start-up: the files do not change while in use.
+// zeros the block cache gives past a file's end for data.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +17,5 @@ std::optional<std::uint64_t> component_length(std::uint32_t key);
 // file ends before them.
 std::span<const unsigned char> within_file(std::uint32_t key, std::uint64_t first_segment,
                                            std::span<const unsigned char> bytes);
-
-// Forgets the lengths (a new start-up).
-void component_lengths_forget();
 
 }  // namespace velt

@@ -130,8 +130,8 @@ std::uint16_t dict_find_page(std::uint32_t id) {
   g_position.key = wordtext_key();
   TopDirectory top;
   IndexTable directory(top.bytes());
-  if (directory.count() == 0) report_error(kDamageRange, preload_key());  // no section C
-  if (!index_table_sound(directory, false, preload_key())) return kNoPage;
+  if (directory.count() == 0) report_damage(kDamageRange, preload_key());  // no section C
+  index_table_sound(directory, false, preload_key());
   std::optional<std::size_t> i = directory.find_floor(id);
   if (!i) return kNoPage;
   note_page_keys(directory, *i);
@@ -143,8 +143,8 @@ std::uint16_t dict_find_page(std::uint32_t id) {
     if ((*i & kLocalCopyFlag) != 0) return kNoPage;
     g_position.key = component_key(kCompWrdTxt, static_cast<std::uint32_t>(*i));
     IndexTable sub(sub_directory(g_position.key));
-    if (sub.count() == 0) report_error(kDamageShort, g_position.key);
-    if (!index_table_sound(sub, false, g_position.key, g_page_low, g_page_high)) return kNoPage;
+    if (sub.count() == 0) report_damage(kDamageShort, g_position.key);
+    index_table_sound(sub, false, g_position.key, g_page_low, g_page_high);
     i = sub.find_floor(id);
     if (!i) return kNoPage;
     note_page_keys(sub, *i);
@@ -168,8 +168,8 @@ Bitmap* lookup_into(Bitmap* result, std::uint32_t id, std::uint32_t& key) {
   if (segment == kNoPage) return result;
   key = g_position.key;
   IndexTable page(read_page(key, segment));
-  if (page.count() == 0) report_error(kDamageShort, key);
-  if (!index_table_sound(page, true, key, g_page_low, g_page_high)) return result;
+  if (page.count() == 0) report_damage(kDamageShort, key);
+  index_table_sound(page, true, key, g_page_low, g_page_high);
   std::optional<std::size_t> i = page.find_exact(id);
   if (i) {
     g_position.entry_index = static_cast<std::uint16_t>(*i);

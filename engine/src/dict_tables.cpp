@@ -52,24 +52,17 @@ bool read_rows(int fd, std::array<TableRow, Rows>& rows) {
   return true;
 }
 
-// Every position a row gives must be one a scan can start at: ascending
-// within the row, on a record of the row's length (or the end of a block's
-// records), inside WORDS, and its word numbers inside TREENOS. Positions
-// past the end of either file mean that file was cut short; anything else
-// is a damaged table.
+// The positions of a row ascend from the start of a block, and lie inside
+// WORDS (its end included: a bucket past a length's last record); its word
+// numbers lie inside TREENOS. Positions past the end of either file mean
+// that file was cut short; anything else is a damaged table.
 enum class RowCheck { kSound, kWordsShort, kTreenosShort, kBad };
 
-RowCheck check_row(const TableRow& row, WordSection section, std::size_t length,
-                   std::uint64_t words, std::uint64_t treenos) {
-  const std::size_t per_block = records_per_block(section, length, g_tables.slot_count);
-  if (per_block == 0 || row[0] % kWordBlockSize != 0) return RowCheck::kBad;
-  for (std::size_t k = 0; k < kTreenosEntry; ++k) {
-    const std::uint32_t at = row[k] % kWordBlockSize;
-    if ((k > 0 && row[k] < row[k - 1]) || at % length != 0 || at / length > per_block)
-      return RowCheck::kBad;
-  }
-  if (row[kTreenosEntry] % 2 != 0) return RowCheck::kBad;
-  if (row[kTreenosEntry - 1] >= words) return RowCheck::kWordsShort;
+RowCheck check_row(const TableRow& row, std::uint64_t words, std::uint64_t treenos) {
+  if (row[0] % kWordBlockSize != 0 || row[kTreenosEntry] % 2 != 0) return RowCheck::kBad;
+  for (std::size_t k = 1; k < kTreenosEntry; ++k)
+    if (row[k] < row[k - 1]) return RowCheck::kBad;
+  if (row[kTreenosEntry - 1] > words) return RowCheck::kWordsShort;
   if (row[kTreenosEntry] > treenos) return RowCheck::kTreenosShort;
   return RowCheck::kSound;
 }
@@ -80,17 +73,15 @@ bool tables_sound(std::uint32_t tables_key) {
   const std::uint32_t treenos_key = component_key(kCompTreeNos, 0);
   const std::optional<std::uint64_t> words = component_length(words_key);
   const std::optional<std::uint64_t> treenos = component_length(treenos_key);
-  if (!words || !treenos) return false;  // reported as missing
+  // A missing file is reported as missing; the tables themselves may be sound.
+  if (!words || !treenos) return true;
   for (std::size_t r = 0; r < kWildcardRows + kPlainRows; ++r) {
-    const bool a = r < kWildcardRows;
-    const std::size_t length = a ? r + 1 : r - kWildcardRows + 1;
-    const TableRow& row = a ? g_tables.a[length - 1] : g_tables.b[length - 1];
-    switch (check_row(row, a ? WordSection::kWildcard : WordSection::kPlain, length, *words,
-                      *treenos)) {
+    const TableRow& row = r < kWildcardRows ? g_tables.a[r] : g_tables.b[r - kWildcardRows];
+    switch (check_row(row, *words, *treenos)) {
       case RowCheck::kSound: continue;
-      case RowCheck::kWordsShort: report_error(kDamageShort, words_key); return false;
-      case RowCheck::kTreenosShort: report_error(kDamageShort, treenos_key); return false;
-      case RowCheck::kBad: report_error(kDamageRange, tables_key); return false;
+      case RowCheck::kWordsShort: report_damage(kDamageShort, words_key); return false;
+      case RowCheck::kTreenosShort: report_damage(kDamageShort, treenos_key); return false;
+      case RowCheck::kBad: report_damage(kDamageRange, tables_key); return false;
     }
   }
   return true;
@@ -98,6 +89,9 @@ bool tables_sound(std::uint32_t tables_key) {
 
 bool read_tables() {
   const std::uint32_t key = component_key(kCompTables, 0);
+  // A textbase without a word list finds no words; a word list that lacks
+  // one of its files is damaged.
+  if (!component_exists(key) && !component_exists(component_key(kCompWords, 0))) return false;
   int fd = component_open(key);
   if (fd < 0) return false;
   // The file must end exactly after table B: nothing more can be read.
@@ -106,7 +100,7 @@ bool read_tables() {
   const bool ok = whole && file_read(fd, &past_end, 1) <= 0;
   component_close(fd);
   if (!ok) {
-    report_error(whole ? kDamageRange : kDamageShort, key);
+    report_damage(whole ? kDamageRange : kDamageShort, key);
     return false;
   }
   if (!tables_sound(key)) return false;

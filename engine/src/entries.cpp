@@ -74,7 +74,7 @@ bool entry_lookup(std::uint32_t t, std::string& out) {
       within_file(key, 3 * group_index, {group, std::size_t{available} * kSegmentSize}).size();
   const std::size_t group_bytes = std::min(held, kEntryGroupBytes);
   if (group_bytes < kOffsetsAt + 2 * kEntryGroupTexts) {
-    report_error(kDamageShort, key);
+    report_damage(kDamageShort, key);
     return false;
   }
   const std::uint32_t k = t % kEntryGroupTexts;
@@ -88,7 +88,7 @@ bool entry_lookup(std::uint32_t t, std::string& out) {
   for (std::uint32_t j = start; j <= k; ++j) {
     const std::uint16_t offset = offset_of(group, j);
     if (offset != 0 && !apply(group, group_bytes, offset)) {
-      report_error(group_bytes < kEntryGroupBytes ? kDamageShort : kDamageRecord, key);
+      report_damage(group_bytes < kEntryGroupBytes ? kDamageShort : kDamageRecord, key);
       return false;
     }
   }

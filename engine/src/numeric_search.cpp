@@ -63,9 +63,8 @@ Bitmap* read_page(std::uint32_t key, std::uint16_t dir_index, std::uint16_t segm
   for (std::size_t j = 0;; ++j) {
     // The page again each time: reading a chain may have moved it.
     IndexTable page(segments(key, segment, 8, 32));
-    if (j == 0 && (page.count() == 0 ? (report_error(kDamageShort, key), true)
-                                     : !index_table_sound(page, true, key, page_key, next_page_key)))
-      break;
+    if (j == 0 && page.count() == 0) report_damage(kDamageShort, key);
+    if (j == 0) index_table_sound(page, true, key, page_key, next_page_key);
     if (j >= page.count() || break_requested()) break;
     const std::uint32_t k = page.entry(j).key;
     if (!b.below_high(k)) break;
@@ -98,15 +97,21 @@ Bitmap* numeric_search(std::uint8_t field, NumericRange range) {
   // A field without values has no numeric index.
   if (!component_exists(key)) return nullptr;
   const IndexTable top(segments(key, 0, 8, 8));
-  if (top.count() == 0) report_error(kDamageShort, key);
-  if (!index_table_sound(top, false, key)) return nullptr;
+  if (top.count() == 0) report_damage(kDamageShort, key);
+  index_table_sound(top, false, key);
   DirectoryLock lock(key);
   Bitmap* result = nullptr;
   for (std::size_t i = 0;; ++i) {
     IndexTable directory(segments(key, 0, 8, 8));
     if (i >= directory.count()) break;
     const IndexEntryView entry = directory.entry(i);
-    if (!b.below_high(entry.key)) break;
+    if (!b.below_high(entry.key)) {
+      // The walk stops at this key: it must be its page's first.
+      const IndexTable page(segments(key, entry.value, 8, 8));
+      if (page.count() == 0 || page.entry(0).key != entry.key) report_damage(kDamageRange, key);
+      cache_release(key);
+      break;
+    }
     const bool last = i + 1 == directory.count();
     const std::optional<std::uint32_t> next_key =
         last ? std::nullopt : std::optional(directory.entry(i + 1).key);

@@ -523,7 +523,7 @@ Bitmap* occurrence_eval(QueryNode& node, const TermList* /*terms*/, bool proximi
     if (s->list) continue;
     if (s->spans[0].start < 0) {
       // Every word of the dictionary has its occurrences.
-      report_error(kDamageRecord, component_key(kCompAddress, 0));
+      report_damage(kDamageRecord, component_key(kCompAddress, 0));
       return result;
     }
     s->texts = dict_lookup(s->ids[0] & ~kFieldBits);
@@ -575,7 +575,7 @@ Bitmap* occurrence_eval(QueryNode& node, const TermList* /*terms*/, bool proximi
     const OccurrenceCursor::Seek s2 = second_cursor->seek(t);
     const OccurrenceCursor::Seek s1 = first_cursor ? first_cursor->seek(t) : s2;
     if (s1 == OccurrenceCursor::Seek::kBroken || s2 == OccurrenceCursor::Seek::kBroken) {
-      report_error(kDamageRecord, component_key(kCompLocation, 0));
+      report_damage(kDamageRecord, component_key(kCompLocation, 0));
       break;
     }
     if (s1 != OccurrenceCursor::Seek::kFound || s2 != OccurrenceCursor::Seek::kFound) continue;
@@ -600,7 +600,7 @@ Bitmap* occurrence_eval(QueryNode& node, const TermList* /*terms*/, bool proximi
         return lazy->unit_of(p);
       });
       if (lazy && !(read && lazy->finish())) {
-        report_error(kDamageRecord, unit_file.data_key());
+        report_damage(kDamageRecord, unit_file.data_key());
         break;
       }
       if (pass) bitmap_set(result, t);
@@ -615,7 +615,7 @@ Bitmap* occurrence_eval(QueryNode& node, const TermList* /*terms*/, bool proximi
     const bool read = unit_file.units_of(t, data, view);
     if (read && view.data() != data.data()) data.assign(view.begin(), view.end());
     if (!read || !decode_units(data, units)) {
-      report_error(kDamageRecord, unit_file.data_key());
+      report_damage(kDamageRecord, unit_file.data_key());
       break;
     }
     if (positions_pass(p1, p2, units, limits, field)) bitmap_set(result, t);

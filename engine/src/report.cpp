@@ -58,11 +58,15 @@ void report_error(int number, std::uint32_t component) {
   log_error(number, file);
 }
 
-void report_error_in(int number, const std::string& file) {
-  ++g_counts.errors;
-  g_counts.last_error = number;
-  koru::platform::trace("velt: error %d %s", number, file.c_str());
-  log_error(number, file);
+void report_damage(int code, std::uint32_t component) {
+  report_damage_in(code, component_file(component));
+}
+
+void report_damage_in(int code, const std::string& file) {
+  ++g_counts.damages;
+  g_counts.last_damage = code;
+  koru::platform::trace("velt: damage %d %s", code, file.c_str());
+  log_error(code, file);
 }
 
 void report_warning(int number) {

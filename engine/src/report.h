@@ -26,13 +26,16 @@ enum DamageCode : int {
 // component's file to the error hook and the error log; without one they
 // name the component a ReportScope has set, if any.
 void report_error(int number, std::uint32_t component = kNoComponent);
+// Damage a reader found in COMPONENT's file (a DamageCode), counted apart
+// from the numbered errors.
+void report_damage(int code, std::uint32_t component);
 void report_warning(int number);
 void report_query_error(int number);
 void report_textbase_error(int number, std::uint32_t component = kNoComponent);
 void report_file_error(const char* text, std::uint32_t component = kNoComponent);
-// An error about a file that is not a component file (a document list, a
-// saved list): FILE is its path.
-void report_error_in(int number, const std::string& file);
+// Damage found in a file that is not a component file (a document list, a
+// document it names): FILE is its path.
+void report_damage_in(int code, const std::string& file);
 void report_error_text(int number, const char* text);
 void report_fatal();
 void report_progress(const char* text);
@@ -46,9 +49,9 @@ std::uint32_t progress_percent(std::uint32_t a, std::uint32_t b);
 // What the hooks have been given since the last reset, for tests and tools.
 struct ReportCounts {
   int errors = 0, warnings = 0, query_errors = 0, textbase_errors = 0, file_errors = 0,
-      error_texts = 0, fatals = 0;
+      error_texts = 0, fatals = 0, damages = 0;
   int last_error = 0, last_warning = 0, last_query_error = 0, last_textbase_error = 0,
-      last_error_text = 0;
+      last_error_text = 0, last_damage = 0;
   char last_file_error[32] = {};
 };
 const ReportCounts& report_counts();

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "cache.h"
-#include "component_length.h"
 #include "definition.h"
 #include "dict_tables.h"
 #include "entries.h"
@@ -68,7 +67,6 @@ std::int32_t engine_init(const char* definition_path, const VELT_CALLBACKS* call
   titles_reset();
   entries_reset();
   positional_forget();
-  component_lengths_forget();
   definition_read(*definition);
   engine_set_callbacks(*callbacks);
   files_set_location(textbase_location(textbase_path));

@@ -51,13 +51,11 @@ std::optional<std::uint64_t> text_find_location(std::uint32_t t) {
   // Past the file's end the cache gives zeros: no directory values.
   const std::size_t held = static_cast<std::size_t>(std::min<std::uint64_t>(
       {std::uint64_t{available} * kSegmentSize, kLocationDirectoryBytes, *length}));
-  if (held < kLocationDirectoryBytes) report_error(kDamageShort, key);
+  if (held < kLocationDirectoryBytes) report_damage(kDamageShort, key);
   const std::uint64_t location = text_location({p, held}, text_file_index(t));
   if (location == 0) return 0;
-  if (location >= *length) {
-    report_error(kDamageRange, key);
-    return 0;
-  }
+  // Past the end of the file: the text cannot be found there (error 1).
+  if (location >= *length) return 0;
   return location;
 }
 

@@ -37,8 +37,8 @@ std::uint64_t text_location(std::span<const unsigned char> directory, std::uint3
 
 // The location of text T in its file: nullopt when the file cannot be read;
 // 0 when the directory has no text at the index or the location lies at or
-// past the end of the file (a damaged directory, reported, as is a file too
-// short for its directory). Leaves the directory
+// past the end of the file (a damaged directory; a file too short for its
+// directory is reported). Leaves the directory
 // segments in the cache; the caller releases the file's blocks.
 std::optional<std::uint64_t> text_find_location(std::uint32_t t);
 

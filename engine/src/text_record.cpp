@@ -82,10 +82,13 @@ void read_page(Page& page, std::int32_t file) {
       static_cast<std::uint32_t>(file), static_cast<std::uint64_t>(page.location), &at_end);
   const std::uint32_t key = text_file_key(static_cast<std::uint32_t>(file));
   if (bytes.empty()) report_error(kErrorNoText, key);
-  const PageCut cut = text_page_cut(bytes);
-  // A text ends with a NUL inside its file.
-  if (at_end && !cut.next && (cut.end >= bytes.size() || bytes[cut.end] != 0))
-    report_error(kDamageShort, key);
+  PageCut cut = text_page_cut(bytes);
+  // A text ends with a NUL inside its file; one the file's end cuts short
+  // keeps what the file holds of it.
+  if (at_end && !cut.next && (cut.end >= bytes.size() || bytes[cut.end] != 0)) {
+    report_damage(kDamageShort, key);
+    cut.end = bytes.size();
+  }
   auto text = std::make_unique<char[]>(cut.end + 1);
   if (cut.end > 0) std::memcpy(text.get(), bytes.data(), cut.end);
   text[cut.end] = '\0';

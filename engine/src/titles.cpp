@@ -52,7 +52,7 @@ std::optional<Group> find_group(std::uint32_t t) {
     const std::uint32_t lowest = in.u32();
     // A directory cut short, or one out of order, is damaged.
     if (!in.ok() || lowest < previous) {
-      report_error(kDamageRange, component_key(kCompPreload, 0));
+      report_damage(kDamageRange, component_key(kCompPreload, 0));
       break;
     }
     if (lowest > t) break;
@@ -76,17 +76,17 @@ void adapt_read_size(std::uint32_t s) {
   g_previous_segment = s;
 }
 
-// The offset of T's title in the run, nullopt when the run does not list T
-// or its count runs past the run.
-// RUN holds the HELD bytes the title file really has (at most kRunBytes);
-// an offset outside them, or into the entries, is damage.
+// The offset of T's title in the run, nullopt when the run does not list T.
+// RUN holds the HELD bytes the title file really has (at most kRunBytes): a
+// count that runs past them, or a title offset outside them or into the
+// entries, is reported as damage.
 std::optional<std::size_t> find_in_run(const unsigned char* run, std::size_t held,
                                        std::uint32_t t) {
   ByteReader in(run, held);
   const std::uint16_t m = in.u16();
   const std::size_t entries_end = 2 + std::size_t{m} * kEntryBytes;
   if (m == 0 || entries_end > held) {
-    report_error(m == 0 ? kDamageShort : kDamageRange, title_key());
+    report_damage(m == 0 ? kDamageShort : kDamageRange, title_key());
     return std::nullopt;
   }
   if (decode_u32(run + 2 + (std::size_t{m} - 1) * kEntryBytes) < t) return std::nullopt;
@@ -95,7 +95,7 @@ std::optional<std::size_t> find_in_run(const unsigned char* run, std::size_t hel
     const std::uint16_t offset = in.u16();
     if (number == t) {
       if (offset >= entries_end && offset < held) return offset;
-      report_error(kDamageRange, title_key());
+      report_damage(kDamageRange, title_key());
       return std::nullopt;
     }
     if (number > t) break;
@@ -107,6 +107,8 @@ std::optional<std::size_t> find_in_run(const unsigned char* run, std::size_t hel
 
 bool title_lookup(std::uint32_t t, char (&out)[128]) {
   out[0] = '\0';
+  // Numbers past the textbase's last text have no title (nor any damage).
+  if (t > text_count()) return false;
   bool found = false;
   const std::optional<Group> group = find_group(t);
   if (group && group->segment <= 0xFFFF) {
@@ -118,15 +120,14 @@ bool title_lookup(std::uint32_t t, char (&out)[128]) {
                                            kTitleRunSegments, g_read_size, kPriority, &available);
       if (run == nullptr) break;
       // Past the file's end the cache gives zeros: no entries, no title.
-      const std::size_t held =
-          within_file(title_key(), s, {run, std::min<std::size_t>(kRunBytes, available * std::size_t{kSegmentSize})})
-              .size();
+      const std::size_t read = std::min<std::size_t>(kRunBytes, available * std::size_t{kSegmentSize});
+      const std::size_t held = within_file(title_key(), s, {run, read}).size();
       if (const std::optional<std::size_t> offset = find_in_run(run, held, t)) {
         // The title stops at its NUL, at the end of the run, or at 126; the
         // file must hold its NUL.
         const auto* title = reinterpret_cast<const char*>(run + *offset);
         if (strnlen(title, held - *offset) == held - *offset)
-          report_error(kDamageShort, title_key());
+          report_damage(kDamageShort, title_key());
         const std::size_t room = std::min(held - *offset, kTitleMaxLength);
         const std::size_t n = strnlen(title, room);
         std::memcpy(out, title, n);

@@ -6,9 +6,9 @@
 #include "chartable.h"
 #include "coding.h"
 #include "definition.h"
+#include "dict_tables.h"
 #include "files.h"
 #include "report.h"
-#include "dict_tables.h"
 #include "word_blocks.h"
 
 namespace velt {
@@ -34,7 +34,7 @@ std::optional<std::uint64_t> scan_section(WordSection section, std::string_view 
   for (;; ++block, offset = 0) {
     const std::span<const unsigned char> bytes = word_block(block);
     if (bytes.size() != kWordBlockSize) {  // a block must be read whole
-      report_error(kDamageShort, component_key(kCompWords, 0));
+      report_damage(kDamageShort, component_key(kCompWords, 0));
       return std::nullopt;
     }
     WordBlock records(bytes, section, length, wildcard_slot_count());
@@ -69,7 +69,7 @@ std::uint32_t word_find(std::string_view word) {
   const std::optional<std::uint16_t> number =
       word_number_at((*row)[kTreenosEntry] + 2 * *record);
   if (!number) {
-    report_error(kDamageShort, component_key(kCompTreeNos, 0));
+    report_damage(kDamageShort, component_key(kCompTreeNos, 0));
     return 0;
   }
   return word_identifier(word_hash(word), 0, *number);

@@ -64,7 +64,7 @@ int CDocumentList::document_path(std::int64_t text_number, std::string& out) {
   const std::size_t length = ::strnlen(m_record.data(), got);
   if (text && (got < kRecordSize || length == 0 || length == got)) {
     const std::optional<std::string> native = platform::to_native(platform::to_internal(m_strPath));
-    velt::report_error_in(got < kRecordSize ? velt::kDamageShort : velt::kDamageRecord,
+    velt::report_damage_in(got < kRecordSize ? velt::kDamageShort : velt::kDamageRecord,
                           native.value_or(m_strPath));
   }
   // Beyond the last record, or an empty record: no document.

@@ -166,7 +166,7 @@ void CQuery::OpenDocument(std::ostream& archive, std::int32_t position) {
     if (path.empty() || !native || !highlighter.ParseFile(*native)) {
       platform::trace("CQuery::OpenDocument: cannot parse the document of text %u", text);
       // The document list named a file that is not there (or none at all).
-      if (!path.empty()) velt::report_error_in(velt::kDamageMissing, native.value_or(path));
+      if (!path.empty()) velt::report_damage_in(velt::kDamageMissing, native.value_or(path));
       return;
     }
   }

@@ -327,13 +327,15 @@ std::vector<Case> cases_for(const fs::path& file, const std::string& preload) {
   // A few bytes of each structural range (its start, middle and end)...
   std::size_t taken = 0;
   for (const Range& r : structural) {
-    if (r.from >= n || r.to <= r.from || taken >= 12) continue;
+    if (r.from >= n || r.to <= r.from || taken >= 18) continue;
     const std::size_t to = std::min(r.to, n);
     for (std::size_t at : {r.from, r.from + (to - r.from) / 2, to - 1}) flips.insert(at);
     taken += 3;
   }
   // ...and offsets spread over the whole file.
-  for (std::size_t k = 0; k < 8 && n > 0; ++k) flips.insert(k * n / 8 + (k * 7919) % std::max<std::size_t>(1, n / 8));
+  constexpr std::size_t kSpread = 10;
+  for (std::size_t k = 0; k < kSpread && n > 0; ++k)
+    flips.insert(k * n / kSpread + (k * 7919) % std::max<std::size_t>(1, n / kSpread));
   for (std::size_t at : flips) {
     if (at >= n) continue;
     std::string damaged = bytes;
@@ -378,7 +380,7 @@ TEST_F(DamageSweep, DamagedComponentsAreReportedNeverFatal) {
   ASSERT_GE(files.size(), 15u);
 
   std::map<Outcome, int> counts;
-  std::vector<std::string> failures;
+  std::vector<std::string> failures, well_formed;
   int total = 0;
   for (const fs::path& file : files) {
     const std::string original = read_file(file);
@@ -395,6 +397,7 @@ TEST_F(DamageSweep, DamagedComponentsAreReportedNeverFatal) {
       else if (got.lines.front() != "open 1") o = Outcome::kQuiet;  // refused without a word
       else o = c.detectable ? Outcome::kQuiet : Outcome::kQuietWellFormed;
       ++counts[o];
+      if (o == Outcome::kQuietWellFormed) well_formed.push_back(c.name);
       if (o == Outcome::kQuiet || o == Outcome::kCrashed || o == Outcome::kHung) {
         std::string first_change;
         for (std::size_t i = 0; i < std::max(got.lines.size(), good.lines.size()); ++i) {
@@ -415,6 +418,7 @@ TEST_F(DamageSweep, DamagedComponentsAreReportedNeverFatal) {
   for (Outcome o : {Outcome::kUnchanged, Outcome::kRefused, Outcome::kReported, Outcome::kQuiet,
                     Outcome::kQuietWellFormed, Outcome::kCrashed, Outcome::kHung})
     std::printf("  %-38s %d\n", outcome_name(o), counts[o]);
+  for (const std::string& w : well_formed) std::printf("  well-formed damage: %s\n", w.c_str());
   std::string list;
   for (const std::string& f : failures) list += "\n  " + f;
   EXPECT_TRUE(failures.empty()) << failures.size() << " cases failed:" << list;

@@ -67,8 +67,9 @@ TEST_F(VeltDamageTest, SearchAndInfoReportTheDamagedFileAndExit3) {
 }
 
 TEST_F(VeltDamageTest, ACutTextFileIsReportedByTextAndInfo) {
+  // Cut inside the last text, before its last bytes and its NUL.
   const fs::path text = dir_.path() / "tb" / "TEXT" / "TEXT0000.QRN";
-  fs::resize_file(text, fs::file_size(text) - 10);
+  fs::resize_file(text, koru::testing::read_file(text).find_last_not_of('\0') - 5);
   VeltRun r = velt("text 3");
   EXPECT_EQ(3, r.code) << err();
   EXPECT_NE(std::string::npos, err().find("TEXT0000.QRN")) << err();

@@ -13,7 +13,7 @@ int print_engine_errors(const char* command) {
     char file[1024];
     const int code = VELT_get_error(i, file, sizeof file);
     const char* meaning = VELT_error_message(code);
-    std::fprintf(stderr, "%s: damaged textbase: %s%s%s (error %d)\n", command, file,
+    std::fprintf(stderr, "%s: %s%s%s (error %d)\n", command, file,
                  file[0] != '\0' ? ": " : "", meaning != nullptr ? meaning : "internal error", code);
   }
   if (count > VELT_ERROR_LOG_SIZE)
