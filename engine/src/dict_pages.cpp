@@ -4,9 +4,12 @@
 
 #include "cache.h"
 #include "coding.h"
+#include "component_length.h"
 #include "engine_state.h"
 #include "files.h"
 #include "handles.h"
+#include "index_checks.h"
+#include "report.h"
 
 namespace velt {
 namespace {
@@ -22,6 +25,16 @@ constexpr std::uint16_t kPageSegments = 8;
 constexpr std::uint16_t kDirectoryLeast = 8, kDirectoryWanted = 8;
 
 DictPosition g_position;
+// The keys the page of the last dict_find_page may hold: from its directory
+// entry's smallest key up to the next entry's.
+std::optional<std::uint32_t> g_page_low, g_page_high;
+
+std::uint32_t preload_key() { return component_key(kCompPreload, 0); }
+
+void note_page_keys(const IndexTable& directory, std::size_t i) {
+  g_page_low = directory.entry(i).key;
+  g_page_high = i + 1 < directory.count() ? std::optional(directory.entry(i + 1).key) : std::nullopt;
+}
 
 std::uint32_t wordtext_key() { return component_key(kCompWordText, 0); }
 
@@ -31,7 +44,8 @@ std::span<const unsigned char> read_segments(std::uint32_t key, std::uint16_t fi
   std::uint16_t available = 0;
   const unsigned char* p = cache_get(key, first, least, wanted, kPriority, &available);
   if (p == nullptr) return {};
-  return {p, static_cast<std::size_t>(available) * kSegmentSize};
+  // Past the file's end the cache gives zeros, which are no entries.
+  return within_file(key, first, {p, static_cast<std::size_t>(available) * kSegmentSize});
 }
 
 // The preloaded top directory, held in use while the object lives.
@@ -150,8 +164,11 @@ std::uint16_t dict_find_page(std::uint32_t id) {
   g_position.key = wordtext_key();
   TopDirectory top;
   IndexTable directory(top.bytes());
+  if (directory.count() == 0) report_damage(kDamageRange, preload_key());  // no section C
+  index_table_sound(directory, false, preload_key());
   std::optional<std::size_t> i = directory.find_floor(id);
   if (!i) return kNoPage;
+  note_page_keys(directory, *i);
   std::uint16_t segment = directory.entry(*i).value;
   if (segment == kNoPage) {
     // A sub-file: its own directory holds pages of that file only, and it
@@ -160,8 +177,11 @@ std::uint16_t dict_find_page(std::uint32_t id) {
     if ((*i & kLocalCopyFlag) != 0) return kNoPage;
     g_position.key = component_key(kCompWrdTxt, static_cast<std::uint32_t>(*i));
     IndexTable sub(sub_directory(g_position.key));
+    if (sub.count() == 0) report_damage(kDamageShort, g_position.key);
+    index_table_sound(sub, false, g_position.key, g_page_low, g_page_high);
     i = sub.find_floor(id);
     if (!i) return kNoPage;
+    note_page_keys(sub, *i);
     segment = sub.entry(*i).value;
     if (segment == kNoPage) return kNoPage;
   }
@@ -182,10 +202,13 @@ Bitmap* lookup_into(Bitmap* result, std::uint32_t id, std::uint32_t& key) {
   if (segment == kNoPage) return result;
   key = g_position.key;
   IndexTable page(read_page(key, segment, [id](const IndexTable& t) { return t.find_exact(id); }));
+  if (page.count() == 0) report_damage(kDamageShort, key);
+  index_table_sound(page, true, key, g_page_low, g_page_high);
   std::optional<std::size_t> i = page.find_exact(id);
   if (i) {
     g_position.entry_index = static_cast<std::uint16_t>(*i);
     PostingBytes first = page.record(*i);
+    const ReportScope in_page(key);
     if (!first.empty())
       result = bitmap_or_postings(result, first, [] { return dict_next_entry(); });
   }

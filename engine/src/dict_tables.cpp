@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "coding.h"
+#include "component_length.h"
+#include "report.h"
 #include "definition.h"
 #include "files.h"
 #include "word_blocks.h"
@@ -49,15 +52,58 @@ bool read_rows(int fd, std::array<TableRow, Rows>& rows) {
   return true;
 }
 
+// The positions of a row ascend from the start of a block, and lie inside
+// WORDS (its end included: a bucket past a length's last record); its word
+// numbers lie inside TREENOS. Positions past the end of either file mean
+// that file was cut short; anything else is a damaged table.
+enum class RowCheck { kSound, kWordsShort, kTreenosShort, kBad };
+
+RowCheck check_row(const TableRow& row, std::uint64_t words, std::uint64_t treenos) {
+  if (row[0] % kWordBlockSize != 0 || row[kTreenosEntry] % 2 != 0) return RowCheck::kBad;
+  for (std::size_t k = 1; k < kTreenosEntry; ++k)
+    if (row[k] < row[k - 1]) return RowCheck::kBad;
+  if (row[kTreenosEntry - 1] > words) return RowCheck::kWordsShort;
+  if (row[kTreenosEntry] > treenos) return RowCheck::kTreenosShort;
+  return RowCheck::kSound;
+}
+
+// Reports the first unsound row; true when all are sound.
+bool tables_sound(std::uint32_t tables_key) {
+  const std::uint32_t words_key = component_key(kCompWords, 0);
+  const std::uint32_t treenos_key = component_key(kCompTreeNos, 0);
+  const std::optional<std::uint64_t> words = component_length(words_key);
+  const std::optional<std::uint64_t> treenos = component_length(treenos_key);
+  // A missing file is reported as missing; the tables themselves may be sound.
+  if (!words || !treenos) return true;
+  for (std::size_t r = 0; r < kWildcardRows + kPlainRows; ++r) {
+    const TableRow& row = r < kWildcardRows ? g_tables.a[r] : g_tables.b[r - kWildcardRows];
+    switch (check_row(row, *words, *treenos)) {
+      case RowCheck::kSound: continue;
+      case RowCheck::kWordsShort: report_damage(kDamageShort, words_key); return false;
+      case RowCheck::kTreenosShort: report_damage(kDamageShort, treenos_key); return false;
+      case RowCheck::kBad: report_damage(kDamageRange, tables_key); return false;
+    }
+  }
+  return true;
+}
+
 bool read_tables() {
-  int fd = component_open(component_key(kCompTables, 0));
+  const std::uint32_t key = component_key(kCompTables, 0);
+  // A textbase without a word list finds no words; a word list that lacks
+  // one of its files is damaged.
+  if (!component_exists(key) && !component_exists(component_key(kCompWords, 0))) return false;
+  int fd = component_open(key);
   if (fd < 0) return false;
   // The file must end exactly after table B: nothing more can be read.
   unsigned char past_end = 0;
-  const bool ok = read_rows(fd, g_tables.a) && read_rows(fd, g_tables.b) &&
-                  file_read(fd, &past_end, 1) <= 0;
+  const bool whole = read_rows(fd, g_tables.a) && read_rows(fd, g_tables.b);
+  const bool ok = whole && file_read(fd, &past_end, 1) <= 0;
   component_close(fd);
-  if (!ok) return false;
+  if (!ok) {
+    report_damage(whole ? kDamageRange : kDamageShort, key);
+    return false;
+  }
+  if (!tables_sound(key)) return false;
   auto start = g_tables.starts.begin();
   for (const TableRow& row : g_tables.a) *start++ = row[0];
   for (const TableRow& row : g_tables.b) *start++ = row[0];

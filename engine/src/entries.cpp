@@ -6,7 +6,10 @@
 
 #include "cache.h"
 #include "coding.h"
+#include "component_length.h"
+#include "engine_state.h"
 #include "files.h"
+#include "report.h"
 #include "result_list.h"
 
 namespace velt {
@@ -34,12 +37,12 @@ std::uint16_t offset_of(const unsigned char* group, std::uint32_t k) {
 }
 
 // Copies the entry at OFFSET into the buffer at its shared-prefix position;
-// false when the entry runs past the group.
-bool apply(const unsigned char* group, std::uint16_t offset) {
-  if (offset >= kEntryGroupBytes) return false;
+// false when the entry runs past the HELD bytes of the group.
+bool apply(const unsigned char* group, std::size_t held, std::uint16_t offset) {
+  if (offset + std::size_t{1} >= held) return false;
   const std::size_t prefix = group[offset];
   const auto* rest = reinterpret_cast<const char*>(group + offset + 1);
-  const std::size_t room = kEntryGroupBytes - offset - 1;
+  const std::size_t room = held - offset - 1;
   const std::size_t n = strnlen(rest, room);
   if (n == room) return false;
   const std::size_t at = std::min(prefix, kEntryBuffer - 1);
@@ -57,11 +60,23 @@ bool entry_lookup(std::uint32_t t, std::string& out) {
   const std::uint32_t group_index = (t / kEntryGroupTexts) % 4096;
   // Bit 6 of a component number is the local-copy flag.
   if (file > 0xFFFF || (file & kLocalCopyFlag) != 0) return false;
+  // A textbase without entries has no entry files; texts past the last
+  // have no entry.
+  const std::uint32_t key = component_key(kCompEntry, file);
+  if (t == 0 || t > text_count() || !component_exists(key)) return false;
   std::uint16_t available = 0;
   const unsigned char* group =
-      cache_get(component_key(kCompEntry, file), static_cast<std::uint16_t>(3 * group_index),
+      cache_get(key, static_cast<std::uint16_t>(3 * group_index),
                 kGroupSegments, kGroupWanted, kPriority, &available);
   if (group == nullptr || available < kGroupSegments) return false;
+  // Past the file's end the cache gives zeros, which read as no entries.
+  const std::size_t held =
+      within_file(key, 3 * group_index, {group, std::size_t{available} * kSegmentSize}).size();
+  const std::size_t group_bytes = std::min(held, kEntryGroupBytes);
+  if (group_bytes < kOffsetsAt + 2 * kEntryGroupTexts) {
+    report_damage(kDamageShort, key);
+    return false;
+  }
   const std::uint32_t k = t % kEntryGroupTexts;
   if (offset_of(group, k) == 0) return false;
 
@@ -72,7 +87,10 @@ bool entry_lookup(std::uint32_t t, std::string& out) {
   g_last.valid = false;
   for (std::uint32_t j = start; j <= k; ++j) {
     const std::uint16_t offset = offset_of(group, j);
-    if (offset != 0 && !apply(group, offset)) return false;
+    if (offset != 0 && !apply(group, group_bytes, offset)) {
+      report_damage(group_bytes < kEntryGroupBytes ? kDamageShort : kDamageRecord, key);
+      return false;
+    }
   }
   g_last = {true, file, group_index, t, k};
   g_last_start = start;

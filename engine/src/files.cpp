@@ -227,6 +227,7 @@ int component_open(std::uint32_t key) {
   if (fd >= 0) fd = keep_off_zero(fd);
   if (fd < 0) {
     report_fatal();
+    report_damage(kDamageMissing, key);
     return -1;
   }
 

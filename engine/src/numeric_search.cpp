@@ -4,10 +4,12 @@
 #include <span>
 
 #include "cache.h"
+#include "component_length.h"
 #include "definition.h"
 #include "dict_pages.h"
 #include "engine_state.h"
 #include "files.h"
+#include "index_checks.h"
 #include "report.h"
 
 namespace velt {
@@ -24,7 +26,8 @@ std::span<const unsigned char> segments(std::uint32_t key, std::uint16_t first,
   std::uint16_t available = 0;
   const unsigned char* p = cache_get(key, first, least, wanted, kPriority, &available);
   if (p == nullptr) return {};
-  return {p, static_cast<std::size_t>(available) * kSegmentSize};
+  // Past the file's end the cache gives zeros, which are no entries.
+  return within_file(key, first, {p, static_cast<std::size_t>(available) * kSegmentSize});
 }
 
 // Holds the directory segment locked for the walk; pages read meanwhile
@@ -54,10 +57,14 @@ struct Bounds {
 // several entries with one key only the last is read: the earlier ones are
 // the continuation records of the key before.
 Bitmap* read_page(std::uint32_t key, std::uint16_t dir_index, std::uint16_t segment,
-                  std::optional<std::uint32_t> next_page_key, const Bounds& b, Bitmap* result) {
+                  std::uint32_t page_key, std::optional<std::uint32_t> next_page_key,
+                  const Bounds& b, Bitmap* result) {
+  const ReportScope in_index(key);
   for (std::size_t j = 0;; ++j) {
     // The page again each time: reading a chain may have moved it.
     IndexTable page(segments(key, segment, 8, 32));
+    if (j == 0 && page.count() == 0) report_damage(kDamageShort, key);
+    if (j == 0) index_table_sound(page, true, key, page_key, next_page_key);
     if (j >= page.count() || break_requested()) break;
     const std::uint32_t k = page.entry(j).key;
     if (!b.below_high(k)) break;
@@ -87,19 +94,30 @@ Bitmap* numeric_search(std::uint8_t field, NumericRange range) {
     ++b.low;
     if (b.high != kNoUpperLimit) ++b.high;
   }
-  if (segments(key, 0, 8, 8).empty()) return nullptr;
+  // A field without values has no numeric index.
+  if (!component_exists(key)) return nullptr;
+  const IndexTable top(segments(key, 0, 8, 8));
+  if (top.count() == 0) report_damage(kDamageShort, key);
+  index_table_sound(top, false, key);
   DirectoryLock lock(key);
   Bitmap* result = nullptr;
   for (std::size_t i = 0;; ++i) {
     IndexTable directory(segments(key, 0, 8, 8));
     if (i >= directory.count()) break;
     const IndexEntryView entry = directory.entry(i);
-    if (!b.below_high(entry.key)) break;
+    if (!b.below_high(entry.key)) {
+      // The walk stops at this key: it must be its page's first.
+      const IndexTable page(segments(key, entry.value, 8, 8));
+      if (page.count() == 0 || page.entry(0).key != entry.key) report_damage(kDamageRange, key);
+      cache_release(key);
+      break;
+    }
     const bool last = i + 1 == directory.count();
     const std::optional<std::uint32_t> next_key =
         last ? std::nullopt : std::optional(directory.entry(i + 1).key);
     if (b.low <= entry.key || last || b.low < *next_key)
-      result = read_page(key, static_cast<std::uint16_t>(i), entry.value, next_key, b, result);
+      result = read_page(key, static_cast<std::uint16_t>(i), entry.value, entry.key, next_key, b,
+                         result);
     if (break_requested()) return bitmap_free(result);
   }
   return result;

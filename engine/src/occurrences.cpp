@@ -303,12 +303,26 @@ AddressIndex::AddressIndex(int address_fd, int location_fd) : fd_(address_fd) {
     const std::int64_t location_size = file_length(location_fd);
     unsigned char table[kAddressTableBytes];
     if (location_size < 0 || file_read_at(address_fd, 0, table, sizeof table) !=
-                                 static_cast<std::int64_t>(sizeof table))
+                                 static_cast<std::int64_t>(sizeof table)) {
+      report_damage(kDamageShort, component_key(kCompAddress, 0));
       return;  // tried again next time
+    }
     AddressStart& start = g_starts.address.emplace();
     start.location_size = static_cast<std::uint64_t>(location_size);
     for (std::size_t h = 0; h <= kAddressHashes; ++h)
       start.offsets[h] = decode_u32(table + 4 * h);
+    // The buckets follow the table and one another in hash order, whole
+    // records each, inside the file.
+    const std::int64_t address_size = file_length(address_fd);
+    for (std::size_t h = 0; h <= kAddressHashes; ++h) {
+      const std::uint32_t at = start.offsets[h];
+      if (at < kAddressTableBytes || (at - kAddressTableBytes) % kAddressRecordSize != 0 ||
+          (h > 0 && at < start.offsets[h - 1]) || at > address_size) {
+        report_damage(kDamageRange, component_key(kCompAddress, 0));
+        g_starts.address.reset();
+        return;  // tried again next time
+      }
+    }
     start.ok = true;
   }
   location_size_ = g_starts.address->location_size;
@@ -327,7 +341,10 @@ std::vector<OccurrenceSpan> AddressIndex::find(const std::vector<std::uint32_t>&
   }
   for (const auto& [hash, numbers] : wanted) {
     const std::uint32_t begin = offsets_[hash], end = offsets_[hash + 1];
-    if (end < begin) continue;
+    if (end < begin) {
+      report_damage(kDamageRange, component_key(kCompAddress, 0));
+      continue;
+    }
     const std::uint64_t count = (end - begin) / kAddressRecordSize;
     // The records of the bucket and the one after it, whose offset ends the
     // bucket's last word.
@@ -342,8 +359,13 @@ std::vector<OccurrenceSpan> AddressIndex::find(const std::vector<std::uint32_t>&
     };
     for (std::uint64_t r = 0; r <= count; ++r) {
       unsigned char rec[kAddressRecordSize];
-      if (!window.read(rec, sizeof rec)) break;
+      if (!window.read(rec, sizeof rec)) {
+        report_damage(kDamageShort, component_key(kCompAddress, 0));
+        break;
+      }
       const std::uint32_t offset = decode_u32(rec + 2);
+      // Data past the end of LOCATION: the file was cut short.
+      if (offset > location_size_) report_damage(kDamageShort, component_key(kCompLocation, 0));
       close_pending(std::min<std::uint64_t>(offset, location_size_));
       if (r == count) break;
       auto [first, last] = numbers.equal_range(decode_u16(rec));
@@ -562,7 +584,11 @@ bool merge_occurrences(const std::vector<std::uint32_t>& ids,
         std::uint32_t skip = 0;
         if (!read_raw_entry(*previous, old_buffer, old_positions, skip) || skip != 0) ok = false;
       }
-      const bool found = t == f && word.seek(t) == OccurrenceCursor::Seek::kFound;
+      const OccurrenceCursor::Seek seek =
+          t == f ? word.seek(t) : OccurrenceCursor::Seek::kNotHere;
+      if (seek == OccurrenceCursor::Seek::kBroken)
+        report_damage(kDamageRecord, component_key(kCompLocation, 0));
+      const bool found = seek == OccurrenceCursor::Seek::kFound;
       if (!ok || !write_entry(write, union_of(old_positions, found
                                                                 ? word.positions()
                                                                 : std::span<const std::uint16_t>()))) {

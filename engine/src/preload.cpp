@@ -123,7 +123,7 @@ bool preload_read() {
   const std::uint32_t key = component_key(kCompPreload, 0);
   const int fd = component_open(key);
   if (fd < 0) {
-    report_file_error("preload");
+    report_file_error("preload", key);
     bitmap_set_geometry(0);
     return false;
   }
@@ -132,7 +132,7 @@ bool preload_read() {
                       : std::nullopt;
   if (!header) {
     koru::platform::trace("velt: PRELOAD shorter than its %zu-byte header", kPreloadHeaderSize);
-    report_file_error("preload");
+    report_file_error("preload", key);
     component_close(fd);
     bitmap_set_geometry(0);
     return false;
@@ -140,11 +140,11 @@ bool preload_read() {
 
   if (!preload_header_matches(*header, definition_header().textbase_name,
                               highest_defined_field()))
-    report_textbase_error(2110);
+    report_textbase_error(2110, key);
 
   std::uint32_t texts = header->text_count;
   if (texts > kMaxTextCount) {
-    report_textbase_error(2110);
+    report_textbase_error(2110, key);
     texts = 0;
   }
   set_text_count(texts);
@@ -154,7 +154,7 @@ bool preload_read() {
     const PreloadSectionDescriptor& d = header->sections[static_cast<std::size_t>(s)];
     if (d.length == 0) continue;
     Handle h = read_section(fd, *bytes, d);
-    if (h == 0) report_file_error("preload");
+    if (h == 0) report_file_error("preload", key);
     set_preload_section(s, h);
   }
 

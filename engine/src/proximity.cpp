@@ -52,7 +52,8 @@ class UnitFile {
  public:
   explicit UnitFile(std::uint32_t unit)
       : head_(unit == kUnitParagraph ? kCompParagHead : kCompSentenceHead),
-        data_(unit == kUnitParagraph ? kCompParag : kCompSentence) {
+        data_(unit == kUnitParagraph ? kCompParag : kCompSentence),
+        data_component_(unit == kUnitParagraph ? kCompParag : kCompSentence) {
     const UnitHeads& heads =
         unit_heads(unit == kUnitParagraph ? kCompParagHead : kCompSentenceHead, head_.fd(),
                    data_.fd(), kUnitHeadBytes);
@@ -65,6 +66,7 @@ class UnitFile {
   }
 
   bool ok() const { return ok_; }
+  std::uint32_t data_key() const { return component_key(data_component_, 0); }
 
   // The unit data of text T into VIEW, which shows it in place while the
   // reader holds it whole and else copies it to SPARE; VIEW stays good
@@ -138,6 +140,7 @@ class UnitFile {
   }
 
   ComponentFile head_, data_;
+  int data_component_;
   std::span<const unsigned char> table_;  // held until the next start-up
   std::vector<std::uint64_t>* starts_ = nullptr;  // held with the table
   std::uint64_t data_size_ = 0;
@@ -530,7 +533,11 @@ Bitmap* occurrence_eval(QueryNode& node, const TermList* /*terms*/, bool proximi
   for (Side* s : sides) {
     s->spans = index.find(s->ids);
     if (s->list) continue;
-    if (s->spans[0].start < 0) return result;
+    if (s->spans[0].start < 0) {
+      // Every word of the dictionary has its occurrences.
+      report_damage(kDamageRecord, component_key(kCompAddress, 0));
+      return result;
+    }
     s->texts = dict_lookup(s->ids[0] & ~kFieldBits);
     if (s->texts == nullptr) return result;
   }
@@ -579,7 +586,10 @@ Bitmap* occurrence_eval(QueryNode& node, const TermList* /*terms*/, bool proximi
     }
     const OccurrenceCursor::Seek s2 = second_cursor->seek(t);
     const OccurrenceCursor::Seek s1 = first_cursor ? first_cursor->seek(t) : s2;
-    if (s1 == OccurrenceCursor::Seek::kBroken || s2 == OccurrenceCursor::Seek::kBroken) break;
+    if (s1 == OccurrenceCursor::Seek::kBroken || s2 == OccurrenceCursor::Seek::kBroken) {
+      report_damage(kDamageRecord, component_key(kCompLocation, 0));
+      break;
+    }
     if (s1 != OccurrenceCursor::Seek::kFound || s2 != OccurrenceCursor::Seek::kFound) continue;
     const auto p2 = second_cursor->positions();
     const auto p1 = first_cursor ? first_cursor->positions() : p2;
@@ -601,7 +611,10 @@ Bitmap* occurrence_eval(QueryNode& node, const TermList* /*terms*/, bool proximi
         if (!lazy) load();
         return lazy->unit_of(p);
       });
-      if (lazy && !(read && lazy->finish())) break;
+      if (lazy && !(read && lazy->finish())) {
+        report_damage(kDamageRecord, unit_file.data_key());
+        break;
+      }
       if (pass) bitmap_set(result, t);
       continue;
     }
@@ -611,9 +624,12 @@ Bitmap* occurrence_eval(QueryNode& node, const TermList* /*terms*/, bool proximi
         !close_pairs_pass(p1, p2, limits, [](std::uint32_t) { return std::size_t{0}; }))
       continue;
     std::span<const unsigned char> view;
-    if (!unit_file.units_of(t, data, view)) break;
-    if (view.data() != data.data()) data.assign(view.begin(), view.end());
-    if (!decode_units(data, units)) break;
+    const bool read = unit_file.units_of(t, data, view);
+    if (read && view.data() != data.data()) data.assign(view.begin(), view.end());
+    if (!read || !decode_units(data, units)) {
+      report_damage(kDamageRecord, unit_file.data_key());
+      break;
+    }
     if (positions_pass(p1, p2, units, limits, field)) bitmap_set(result, t);
   }
   bitmap_free(candidates);

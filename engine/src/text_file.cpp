@@ -4,7 +4,9 @@
 
 #include "cache.h"
 #include "coding.h"
+#include "component_length.h"
 #include "files.h"
+#include "report.h"
 
 namespace velt {
 namespace {
@@ -44,18 +46,22 @@ std::optional<std::uint64_t> text_find_location(std::uint32_t t) {
   const unsigned char* p =
       cache_get(key, 0, kDirectorySegments, kDirectorySegments, kDirectoryPriority, &available);
   if (p == nullptr) return std::nullopt;
-  const std::size_t held = std::min<std::size_t>(std::size_t{available} * kSegmentSize,
-                                                 kLocationDirectoryBytes);
+  const std::optional<std::uint64_t> length = component_length(key);
+  if (!length) return std::nullopt;
+  // Past the file's end the cache gives zeros: no directory values.
+  const std::size_t held = static_cast<std::size_t>(std::min<std::uint64_t>(
+      {std::uint64_t{available} * kSegmentSize, kLocationDirectoryBytes, *length}));
+  if (held < kLocationDirectoryBytes) report_damage(kDamageShort, key);
   const std::uint64_t location = text_location({p, held}, text_file_index(t));
   if (location == 0) return 0;
-  const int fd = component_open(key);
-  const std::int64_t length = fd >= 0 ? file_length(fd) : -1;
-  if (length < 0) return std::nullopt;
-  if (location >= static_cast<std::uint64_t>(length)) return 0;
+  // Past the end of the file: the text cannot be found there (error 1).
+  if (location >= *length) return 0;
   return location;
 }
 
-std::span<const unsigned char> text_read_bytes(std::uint32_t file, std::uint64_t location) {
+std::span<const unsigned char> text_read_bytes(std::uint32_t file, std::uint64_t location,
+                                               bool* at_end) {
+  if (at_end != nullptr) *at_end = false;
   const std::uint64_t segment = location / kSegmentSize;
   const std::size_t offset = location % kSegmentSize;
   if (segment > kMaxSegment || (file & kLocalCopyFlag) != 0) return {};
@@ -66,8 +72,12 @@ std::span<const unsigned char> text_read_bytes(std::uint32_t file, std::uint64_t
   if (p == nullptr) return {};
   // At most 31 segments come back together, so this stays below 64 KB.
   const std::size_t held = std::size_t{std::min(count, kMaxBlockSegments)} * kSegmentSize;
-  if (held <= offset) return {};
-  return {p + offset, held - offset};
+  // Past the file's end the cache gives zeros, which would end the text.
+  const std::span<const unsigned char> in_file =
+      within_file(key, segment & 0xFFFF, {p, held});
+  if (at_end != nullptr) *at_end = in_file.size() < held;
+  if (in_file.size() <= offset) return {};
+  return in_file.subspan(offset);
 }
 
 PageCut text_page_cut(std::span<const unsigned char> bytes) {

@@ -37,14 +37,17 @@ std::uint64_t text_location(std::span<const unsigned char> directory, std::uint3
 
 // The location of text T in its file: nullopt when the file cannot be read;
 // 0 when the directory has no text at the index or the location lies at or
-// past the end of the file (a damaged directory). Leaves the directory
+// past the end of the file (a damaged directory; a file too short for its
+// directory is reported). Leaves the directory
 // segments in the cache; the caller releases the file's blocks.
 std::optional<std::uint64_t> text_find_location(std::uint32_t t);
 
 // The bytes of file FILE from LOCATION on as far as one cache read holds
-// them together (below 64 KB); empty when they cannot be read. Valid until
-// the next cache request.
-std::span<const unsigned char> text_read_bytes(std::uint32_t file, std::uint64_t location);
+// them together (below 64 KB) and the file holds them; empty when they
+// cannot be read. AT_END, when given, tells whether the file's end cut them
+// short. Valid until the next cache request.
+std::span<const unsigned char> text_read_bytes(std::uint32_t file, std::uint64_t location,
+                                               bool* at_end = nullptr);
 
 // Where a page that starts at BYTES[0] ends: at the first NUL; else before
 // the last '>' after the first byte that lies at least 1024 bytes before

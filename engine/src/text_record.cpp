@@ -5,6 +5,7 @@
 #include "bitmap.h"
 #include "cache.h"
 #include "context.h"
+#include "engine_state.h"
 #include "report.h"
 #include "result_list.h"
 #include "text_file.h"
@@ -76,10 +77,18 @@ void forget(PageLink& link) {
 // Reads the page's bytes from its text file; sets its next link unless a
 // page already hangs on it.
 void read_page(Page& page, std::int32_t file) {
-  const std::span<const unsigned char> bytes =
-      text_read_bytes(static_cast<std::uint32_t>(file), static_cast<std::uint64_t>(page.location));
-  if (bytes.empty()) report_error(kErrorNoText);
-  const PageCut cut = text_page_cut(bytes);
+  bool at_end = false;
+  const std::span<const unsigned char> bytes = text_read_bytes(
+      static_cast<std::uint32_t>(file), static_cast<std::uint64_t>(page.location), &at_end);
+  const std::uint32_t key = text_file_key(static_cast<std::uint32_t>(file));
+  if (bytes.empty()) report_error(kErrorNoText, key);
+  PageCut cut = text_page_cut(bytes);
+  // A text ends with a NUL inside its file; one the file's end cuts short
+  // keeps what the file holds of it.
+  if (at_end && !cut.next && (cut.end >= bytes.size() || bytes[cut.end] != 0)) {
+    report_damage(kDamageShort, key);
+    cut.end = bytes.size();
+  }
   auto text = std::make_unique<char[]>(cut.end + 1);
   if (cut.end > 0) std::memcpy(text.get(), bytes.data(), cut.end);
   text[cut.end] = '\0';
@@ -140,9 +149,11 @@ Page* page_load(PageLink& link) {
 }
 
 TextRecord* record_load(std::uint32_t t) {
+  // Numbers past the textbase's last text name no text (nor any damage).
+  if (t == 0 || t > text_count()) return nullptr;
   const std::uint32_t file = text_file_number(t);
   const std::optional<std::uint64_t> location = text_find_location(t);
-  if (location && *location == 0) report_error(kErrorNoText);
+  if (location && *location == 0) report_error(kErrorNoText, text_file_key(file));
   if (!location || *location == 0) {
     cache_release(text_file_key(file));
     return nullptr;

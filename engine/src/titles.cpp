@@ -6,6 +6,7 @@
 
 #include "cache.h"
 #include "coding.h"
+#include "component_length.h"
 #include "engine_state.h"
 #include "files.h"
 #include "handles.h"
@@ -46,9 +47,16 @@ std::optional<Group> find_group(std::uint32_t t) {
   const std::uint32_t runs = std::uint32_t{1} << shift;
   const std::uint32_t groups = (b + runs - 1) / runs;
   std::uint32_t i = 0;
+  std::uint32_t previous = 0;
   while (i < groups) {
     const std::uint32_t lowest = in.u32();
-    if (!in.ok() || lowest > t) break;
+    // A directory cut short, or one out of order, is damaged.
+    if (!in.ok() || lowest < previous) {
+      report_damage(kDamageRange, component_key(kCompPreload, 0));
+      break;
+    }
+    if (lowest > t) break;
+    previous = lowest;
     ++i;
   }
   handle_release_ptr(h);
@@ -68,17 +76,28 @@ void adapt_read_size(std::uint32_t s) {
   g_previous_segment = s;
 }
 
-// The offset of T's title in the run, nullopt when the run does not list T
-// or its count runs past the run.
-std::optional<std::size_t> find_in_run(const unsigned char* run, std::uint32_t t) {
-  ByteReader in(run, kRunBytes);
+// The offset of T's title in the run, nullopt when the run does not list T.
+// RUN holds the HELD bytes the title file really has (at most kRunBytes): a
+// count that runs past them, or a title offset outside them or into the
+// entries, is reported as damage.
+std::optional<std::size_t> find_in_run(const unsigned char* run, std::size_t held,
+                                       std::uint32_t t) {
+  ByteReader in(run, held);
   const std::uint16_t m = in.u16();
-  if (m == 0 || 2 + std::size_t{m} * kEntryBytes > kRunBytes) return std::nullopt;
+  const std::size_t entries_end = 2 + std::size_t{m} * kEntryBytes;
+  if (m == 0 || entries_end > held) {
+    report_damage(m == 0 ? kDamageShort : kDamageRange, title_key());
+    return std::nullopt;
+  }
   if (decode_u32(run + 2 + (std::size_t{m} - 1) * kEntryBytes) < t) return std::nullopt;
   for (std::uint16_t k = 0; k < m; ++k) {
     const std::uint32_t number = in.u32();
     const std::uint16_t offset = in.u16();
-    if (number == t) return offset < kRunBytes ? std::optional<std::size_t>(offset) : std::nullopt;
+    if (number == t) {
+      if (offset >= entries_end && offset < held) return offset;
+      report_damage(kDamageRange, title_key());
+      return std::nullopt;
+    }
     if (number > t) break;
   }
   return std::nullopt;
@@ -88,19 +107,28 @@ std::optional<std::size_t> find_in_run(const unsigned char* run, std::uint32_t t
 
 bool title_lookup(std::uint32_t t, char (&out)[128]) {
   out[0] = '\0';
+  // Numbers past the textbase's last text have no title (nor any damage).
+  if (t > text_count()) return false;
   bool found = false;
   const std::optional<Group> group = find_group(t);
   if (group && group->segment <= 0xFFFF) {
     std::uint32_t s = group->segment;
     adapt_read_size(s);
     for (std::uint32_t r = 0; r < group->runs && !found && s <= 0xFFFF; ++r, s += kTitleRunSegments) {
+      std::uint16_t available = 0;
       const unsigned char* run = cache_get(title_key(), static_cast<std::uint16_t>(s),
-                                           kTitleRunSegments, g_read_size, kPriority);
+                                           kTitleRunSegments, g_read_size, kPriority, &available);
       if (run == nullptr) break;
-      if (const std::optional<std::size_t> offset = find_in_run(run, t)) {
-        // The title stops at its NUL, at the end of the run, or at 126.
-        const std::size_t room = std::min(kRunBytes - *offset, kTitleMaxLength);
+      // Past the file's end the cache gives zeros: no entries, no title.
+      const std::size_t read = std::min<std::size_t>(kRunBytes, available * std::size_t{kSegmentSize});
+      const std::size_t held = within_file(title_key(), s, {run, read}).size();
+      if (const std::optional<std::size_t> offset = find_in_run(run, held, t)) {
+        // The title stops at its NUL, at the end of the run, or at 126; the
+        // file must hold its NUL.
         const auto* title = reinterpret_cast<const char*>(run + *offset);
+        if (strnlen(title, held - *offset) == held - *offset)
+          report_damage(kDamageShort, title_key());
+        const std::size_t room = std::min(held - *offset, kTitleMaxLength);
         const std::size_t n = strnlen(title, room);
         std::memcpy(out, title, n);
         out[n] = '\0';
@@ -108,7 +136,7 @@ bool title_lookup(std::uint32_t t, char (&out)[128]) {
       }
     }
   }
-  if (!found) report_error(kErrorNoTitle);
+  if (!found) report_error(kErrorNoTitle, title_key());
   cache_release(title_key());
   return found;
 }

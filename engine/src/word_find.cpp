@@ -7,6 +7,8 @@
 #include "coding.h"
 #include "definition.h"
 #include "dict_tables.h"
+#include "files.h"
+#include "report.h"
 #include "word_blocks.h"
 
 namespace velt {
@@ -31,7 +33,10 @@ std::optional<std::uint64_t> scan_section(WordSection section, std::string_view 
 
   for (;; ++block, offset = 0) {
     const std::span<const unsigned char> bytes = word_block(block);
-    if (bytes.size() != kWordBlockSize) return std::nullopt;  // a block must be read whole
+    if (bytes.size() != kWordBlockSize) {  // a block must be read whole
+      report_damage(kDamageShort, component_key(kCompWords, 0));
+      return std::nullopt;
+    }
     WordBlock records(bytes, section, length, wildcard_slot_count());
     std::optional<std::size_t> last;
     for (std::size_t i = offset / length; i < records.capacity() && records.present(i); ++i) {
@@ -63,7 +68,10 @@ std::uint32_t word_find(std::string_view word) {
   const TableRow* row = dict_table_row(found_in, word.size());
   const std::optional<std::uint16_t> number =
       word_number_at((*row)[kTreenosEntry] + 2 * *record);
-  if (!number) return 0;
+  if (!number) {
+    report_damage(kDamageShort, component_key(kCompTreeNos, 0));
+    return 0;
+  }
   return word_identifier(word_hash(word), 0, *number);
 }
 

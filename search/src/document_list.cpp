@@ -10,6 +10,8 @@
 
 #include "koru/platform/paths.h"
 #include "koru/platform/trace.h"
+#include "engine_state.h"
+#include "report.h"
 
 namespace koru::search {
 
@@ -56,10 +58,19 @@ int CDocumentList::document_path(std::int64_t text_number, std::string& out) {
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
+  // Every text of the textbase has its record, a path ended by a NUL: a
+  // list that lacks one, or holds a damaged one, is reported.
+  const bool text = static_cast<std::uint64_t>(text_number) <= velt::text_count();
+  const std::size_t length = ::strnlen(m_record.data(), got);
+  if (text && (got < kRecordSize || length == 0 || length == got)) {
+    const std::optional<std::string> native = platform::to_native(platform::to_internal(m_strPath));
+    velt::report_damage_in(got < kRecordSize ? velt::kDamageShort : velt::kDamageRecord,
+                          native.value_or(m_strPath));
+  }
   // Beyond the last record, or an empty record: no document.
   if (got == 0 || m_record[0] == '\0') return 0;
   // A record without a NUL is cut at the end of the buffer.
-  out.assign(m_record.data(), ::strnlen(m_record.data(), got));
+  out.assign(m_record.data(), length);
   return 1;
 }
 

@@ -11,6 +11,7 @@
 #include "koru/platform/paths.h"
 #include "koru/platform/trace.h"
 #include "koru/search/query.h"
+#include "report.h"
 
 namespace koru::search {
 namespace {
@@ -164,6 +165,8 @@ void CQuery::OpenDocument(std::ostream& archive, std::int32_t position) {
     const auto native = platform::to_native(platform::to_internal(path));
     if (path.empty() || !native || !highlighter.ParseFile(*native)) {
       platform::trace("CQuery::OpenDocument: cannot parse the document of text %u", text);
+      // The document list named a file that is not there (or none at all).
+      if (!path.empty()) velt::report_damage_in(velt::kDamageMissing, native.value_or(path));
       return;
     }
   }

@@ -8,6 +8,11 @@
 #include "commands.h"
 #include "definition.h"
 #include "engine_state.h"
+#include "entries.h"
+#include "files.h"
+#include "numeric_search.h"
+#include "titles.h"
+#include "velt/velt.h"
 #include "json_out.h"
 #include "report.h"
 #include "textbase_options.h"
@@ -39,6 +44,47 @@ std::vector<FieldInfo> defined_fields() {
   return fields;
 }
 
+// The word list and inverted index through wildcards, the positional index
+// through proximity searches, and every numeric index over its whole range.
+void check_words() {
+  const VELT_RESULTLIST all = VELT_search(1, "a* or e* or i* or o* or t*", 0);
+  VELT_resultlist_destroy(all);
+  const VELT_RESULTLIST near = VELT_search(1, "t* /5w a*", 0);
+  VELT_resultlist_destroy(near);
+  const VELT_RESULTLIST sentences = VELT_search(1, "t* /1s a*", 0);
+  VELT_resultlist_destroy(sentences);
+  const VELT_RESULTLIST paragraphs = VELT_search(1, "t* /1p a*", 0);
+  VELT_resultlist_destroy(paragraphs);
+  for (int field = 1; field <= velt::kMaxField; ++field) {
+    if (!velt::field_defined(field)) continue;
+    velt::NumericRange everything;
+    velt::bitmap_free(velt::numeric_search(static_cast<std::uint8_t>(field), everything));
+  }
+}
+
+// Reads every component the engine can reach once: the word side, then each
+// text with all its pages, its title and entry. Whatever is damaged is
+// reported by the engine on the way. A part of the textbase whose files are
+// all absent (a textbase without texts or words) has nothing to check.
+bool present(int component) { return velt::component_exists(velt::component_key(component, 0)); }
+
+void check_components() {
+  if (present(velt::kCompTables) || present(velt::kCompWords)) check_words();
+  const bool titles = present(velt::kCompHeader), texts = present(velt::kCompText);
+  if (!titles && !texts) return;
+  for (std::uint32_t t = 1; t <= velt::text_count(); ++t) {
+    char title[128];
+    if (titles) velt::title_lookup(t, title);
+    std::string entry;
+    velt::entry_lookup(t, entry);
+    if (!texts) continue;
+    VELT_TEXT text = VELT_text_load(1, t, VELT_RESULTLIST_NEUTRAL);
+    for (std::int32_t page = 0; text != nullptr && VELT_text_page_exists(text, page); ++page)
+      VELT_text_getrawtext(text, page);
+    VELT_text_discard(text);
+  }
+}
+
 // What went wrong during start-up without stopping it.
 std::vector<std::string> problems() {
   std::vector<std::string> out;
@@ -51,6 +97,14 @@ std::vector<std::string> problems() {
   if (counts.file_errors > 0)
     out.push_back(std::string("file error: ") + counts.last_file_error);
   if (counts.warnings > 0) out.push_back("warning " + std::to_string(counts.last_warning));
+  for (int i = 0; i < VELT_error_count() && i < VELT_ERROR_LOG_SIZE; ++i) {
+    char file[1024];
+    const int code = VELT_get_error(i, file, sizeof file);
+    const char* meaning = VELT_error_message(code);
+    out.push_back(std::string(file) + (file[0] != '\0' ? ": " : "") +
+                  (meaning != nullptr ? meaning : "internal error") + " (error " +
+                  std::to_string(code) + ")");
+  }
   return out;
 }
 
@@ -114,11 +168,15 @@ int cmd_info(int argc, char** argv) {
     return rc;
   }
   const auto fields = defined_fields();
+  const int at_start = VELT_error_count();
+  check_components();
+  const bool damaged = VELT_error_count() > at_start;
   const auto notes = problems();
   if (options.json) print_json(fields, notes);
   else print_text(fields, notes);
   close_textbase();
-  return kExitOk;
+  // A damaged component makes the textbase unfit for use.
+  return damaged ? kExitNoTextbase : kExitOk;
 }
 
 }  // namespace velt_tool

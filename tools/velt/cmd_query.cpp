@@ -15,6 +15,7 @@
 
 #include "command_line.h"
 #include "commands.h"
+#include "damage_report.h"
 #include "json_out.h"
 #include "koru/markup/velt_html_parse_highlight.h"
 #include "koru/markup/velt_xml_section.h"
@@ -197,7 +198,7 @@ void print_list(const QueryArgs& args, koru::search::CQuery& query) {
     std::printf("%zu. %s\n", i + 1, to_display(titles[i]).c_str());
 }
 
-int run(Mode mode, int argc, char** argv) {
+int run_request(Mode mode, int argc, char** argv) {
   QueryArgs args;
   if (std::optional<int> done = parse(mode, argc, argv, args)) return *done;
 
@@ -256,6 +257,12 @@ int run(Mode mode, int argc, char** argv) {
     }
   }
   return kExitOk;
+}
+
+int run(Mode mode, int argc, char** argv) {
+  const int rc = run_request(mode, argc, argv);
+  const std::string command = std::string("velt ") + mode_name(mode);
+  return rc == kExitUsage ? rc : finish_with_damage(command.c_str(), rc);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "command_line.h"
 #include "commands.h"
+#include "damage_report.h"
 #include "json_out.h"
 #include "koru/platform/codepage.h"
 #include "koru/platform/paths.h"
@@ -185,7 +186,10 @@ int run(Mode mode, int argc, char** argv) {
   }
   if (list > 0) VELT_resultlist_destroy(list);
   close_textbase();
-  return rc;
+  return finish_with_damage(mode == Mode::kSearch ? "velt search"
+                            : mode == Mode::kSave ? "velt save"
+                                                  : "velt load",
+                            rc);
 }
 
 }  // namespace

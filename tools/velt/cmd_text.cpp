@@ -8,6 +8,7 @@
 
 #include "command_line.h"
 #include "commands.h"
+#include "damage_report.h"
 #include "engine_state.h"
 #include "entries.h"
 #include "json_out.h"
@@ -165,7 +166,7 @@ int cmd_text(int argc, char** argv) {
   VELT_text_discard(text);
   VELT_resultlist_destroy(list);
   close_textbase();
-  return rc;
+  return finish_with_damage("velt text", rc);
 }
 
 int cmd_title(int argc, char** argv) {
@@ -183,7 +184,7 @@ int cmd_title(int argc, char** argv) {
   const bool found = velt::title_lookup(args.text, title) && title[0] != '\0';
   print_string(args, "title", found, title);
   close_textbase();
-  return kExitOk;
+  return finish_with_damage("velt title", kExitOk);
 }
 
 int cmd_entry(int argc, char** argv) {
@@ -201,7 +202,7 @@ int cmd_entry(int argc, char** argv) {
   const bool found = velt::entry_lookup(args.text, entry);
   print_string(args, "entry", found, entry);
   close_textbase();
-  return kExitOk;
+  return finish_with_damage("velt entry", kExitOk);
 }
 
 }  // namespace velt_tool

@@ -293,6 +293,50 @@ VELT_API VELT_RESULTLIST VELT_readbitmap(int32_t fd, uint32_t* total_length);
 VELT_API VELT_RESULTLIST VELT_newreadbitmap(const char* path, uint32_t offset,
                                             uint32_t* total_length);
 
+/* ------------------------------------------------- errors and damage */
+
+/* The engine reports what goes wrong inside an operation without failing it:
+ * a component file that is missing or damaged makes searches find fewer
+ * texts, titles and pages come back empty, and so on. Each such problem is
+ * an error CODE with the FILE it was found in (a native path; "" when no
+ * file goes with it). The engine keeps the distinct (code, file) pairs met
+ * since the last VELT_clear_errors, in the order first met, and calls the
+ * error hook once for each new pair, from inside the operation that met it.
+ * A caller clears the errors before an operation and asks afterwards: any
+ * error means the operation's result may be incomplete.
+ *
+ * Codes: the engine's own numbers (1 text not found, 8 read failure,
+ * 11 title not found, 17 posting record, 19 text number out of range,
+ * 2110 PRELOAD header mismatch, ...) and the damage codes below.
+ * VELT_error_message says what a code means. Query syntax errors are not
+ * errors here: VELT_search reports those by its result. */
+#define VELT_ERROR_MISSING 3001 /* the file is missing or cannot be opened */
+#define VELT_ERROR_SHORT 3002   /* the file ends before the data it holds */
+#define VELT_ERROR_RANGE 3003   /* an offset, count or length points outside its data */
+#define VELT_ERROR_RECORD 3004  /* a record does not decode */
+#define VELT_ERROR_READ 3005    /* the file could not be read or created */
+#define VELT_ERROR_LOG_SIZE 16  /* pairs kept; later ones are counted only */
+
+/* Called once per new (CODE, FILE) pair with the CONTEXT given here. FILE is
+ * valid during the call only. The hook must not call back into the engine
+ * except VELT_error_message. NULL removes the hook. */
+typedef void (*VELT_ERROR_HOOK)(int32_t code, const char* file, void* context);
+VELT_API void VELT_set_error_hook(VELT_ERROR_HOOK hook, void* context);
+
+/* Number of distinct pairs met since the last clear (also those past the
+ * VELT_ERROR_LOG_SIZE kept). */
+VELT_API int32_t VELT_error_count(void);
+/* The code of pair INDEX (0 = the first met), copying its file into FILE of
+ * SIZE bytes, NUL-terminated and cut to fit (FILE may be NULL); 0 when no
+ * such pair is kept. */
+VELT_API int32_t VELT_get_error(int32_t index, char* file, int32_t size);
+/* As VELT_get_error for the most recent pair kept; 0 when there is none. */
+VELT_API int32_t VELT_last_error(char* file, int32_t size);
+/* Forgets the pairs met so far (the hook stays). */
+VELT_API void VELT_clear_errors(void);
+/* What CODE means, in English; NULL for a code the engine never gives. */
+VELT_API const char* VELT_error_message(int32_t code);
+
 /* ------------------------------------------------ movable memory handles */
 
 /* Locks HANDLE and returns its data, or NULL; unlock with
