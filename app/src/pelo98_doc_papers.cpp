@@ -8,7 +8,9 @@
 #include <cerrno>
 
 #include "koru/platform/paths.h"
+#include "koru/search/engine_diagnostics.h"
 #include "pelo98_doc.h"
+#include "reader_messages.h"
 
 namespace koru::app {
 
@@ -42,10 +44,16 @@ CPELO98Doc::OpenOutcome CPELO98Doc::OpenPaper(int position) {
     ShowPaperProblem(file, *problem);
     return OpenOutcome::kPaperProblem;
   }
+  const search::EngineDamageWatch damage;
   if (!WriteDocument(position)) return OpenOutcome::kCopyNotWritten;  // it has told the user
-  // A paper that could not be read or parsed leaves the copy empty.
+  // A paper that could not be read or parsed leaves the copy empty; a
+  // damaged textbase file on the way is told first, and is reason enough.
   struct stat st {};
-  if (::stat(m_strDocumentFile.c_str(), &st) == 0 && st.st_size == 0) {
+  const bool empty = ::stat(m_strDocumentFile.c_str(), &st) == 0 && st.st_size == 0;
+  if (const std::optional<search::EngineDamage> found = damage.Damage()) {
+    ShowEngineDamage(found->code, found->file, found->meaning);
+    if (empty) return OpenOutcome::kPaperProblem;
+  } else if (empty) {
     ShowPaperProblem(file, PaperProblem::kNotParsed);
     return OpenOutcome::kPaperProblem;
   }

@@ -184,7 +184,7 @@ void CPELO98View::OnSearch() {
   query.Request(map);
   const bool empty = query.IsEmpty() == 1;
   if (const std::optional<search::EngineDamage> found = damage.Damage()) {
-    ShowEngineDamage(found->code, found->file);
+    ShowEngineDamage(found->code, found->file, found->meaning);
     if (empty) return;
   }
   if (empty)

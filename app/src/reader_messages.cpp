@@ -76,15 +76,19 @@ void ShowSaveFailed(const QString& path, const QString& why) {
   show(QStringLiteral("The paper could not be saved to %1: %2.").arg(path, why), platform::MessageIcon::kWarning);
 }
 
-QString EngineDamageText(int code, const std::string& file) {
+QString EngineDamageText(int code, const std::string& file, const std::string& meaning) {
   QString text = QStringLiteral("The textbase is damaged");
   if (!file.empty()) text += QStringLiteral(": the file %1 cannot be used").arg(QString::fromStdString(file));
-  if (code != 0) text += QStringLiteral(" (textbase error %1)").arg(code);
+  if (code != 0) {
+    text += QStringLiteral(" (error %1").arg(code);
+    if (!meaning.empty()) text += QStringLiteral(": %1").arg(QString::fromStdString(meaning));
+    text += QLatin1Char(')');
+  }
   return text + QStringLiteral(".\n\nSearches may miss papers. Install or index the textbase again.");
 }
 
-void ShowEngineDamage(int code, const std::string& file) {
-  show(EngineDamageText(code, file), platform::MessageIcon::kError);
+void ShowEngineDamage(int code, const std::string& file, const std::string& meaning) {
+  show(EngineDamageText(code, file, meaning), platform::MessageIcon::kError);
 }
 
 }  // namespace koru::app

@@ -33,8 +33,8 @@ void ShowSaveFailed(const QString& path, const QString& why);
 
 // The one place where the engine's reports of a damaged textbase reach the
 // user: CODE is the engine's error number (0 when none was given), FILE the
-// component it named (empty when none).
-QString EngineDamageText(int code, const std::string& file);
-void ShowEngineDamage(int code, const std::string& file);
+// component it named (empty when none), MEANING the code in words.
+QString EngineDamageText(int code, const std::string& file, const std::string& meaning);
+void ShowEngineDamage(int code, const std::string& file, const std::string& meaning);
 
 }  // namespace koru::app

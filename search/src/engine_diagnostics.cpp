@@ -2,6 +2,7 @@
 
 #include "query_parser.h"
 #include "report.h"
+#include "velt/velt.h"
 
 namespace koru::search {
 
@@ -19,18 +20,16 @@ QuerySyntax check_query_syntax(const std::string& query, std::uint8_t field) {
   return out;
 }
 
-EngineDamageWatch::EngineDamageWatch()
-    : m_nTextbaseErrors(velt::report_counts().textbase_errors),
-      m_nFileErrors(velt::report_counts().file_errors) {}
+EngineDamageWatch::EngineDamageWatch() { VELT_clear_errors(); }
 
 std::optional<EngineDamage> EngineDamageWatch::Damage() const {
-  const velt::ReportCounts& now = velt::report_counts();
-  const bool textbase = now.textbase_errors > m_nTextbaseErrors;
-  const bool file = now.file_errors > m_nFileErrors;
-  if (!textbase && !file) return std::nullopt;
+  if (VELT_error_count() == 0) return std::nullopt;
+  char file[4096];
   EngineDamage damage;
-  if (textbase) damage.code = now.last_textbase_error;
-  if (file) damage.file = now.last_file_error;
+  damage.code = VELT_get_error(0, file, sizeof file);
+  damage.file = file;
+  const char* meaning = VELT_error_message(damage.code);
+  if (meaning != nullptr) damage.meaning = meaning;
   return damage;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "report.h"
+#include "velt/velt.h"
 
 namespace koru::search {
 namespace {
@@ -36,20 +37,18 @@ TEST(EngineDiagnostics, QuerySyntaxGivesCodePositionAndMeaning) {
 }
 
 TEST(EngineDiagnostics, DamageWatchSeesOnlyReportsMadeWhileItWatched) {
-  velt::report_textbase_error(2110);
+  velt::report_damage_in(VELT_ERROR_SHORT, "/tb/INDEX/WORDS.QRN");
   const EngineDamageWatch watch;
   EXPECT_FALSE(watch.Damage().has_value()) << "a report from before counts";
-  velt::report_file_error("preload");
+  velt::report_damage_in(VELT_ERROR_RANGE, "/tb/INDEX/TABLES.QRN");
+  velt::report_textbase_error(2110);
   std::optional<EngineDamage> damage = watch.Damage();
   ASSERT_TRUE(damage.has_value());
-  EXPECT_EQ(damage->code, 0);
-  EXPECT_EQ(damage->file, "preload");
-  velt::report_textbase_error(2110);
-  damage = watch.Damage();
-  ASSERT_TRUE(damage.has_value());
-  EXPECT_EQ(damage->code, 2110);
-  // A reset of the counts (as the command-line tool does) is no damage.
-  velt::report_reset();
+  EXPECT_EQ(damage->code, VELT_ERROR_RANGE) << "the first problem met is the one told";
+  EXPECT_EQ(damage->file, "/tb/INDEX/TABLES.QRN");
+  EXPECT_EQ(damage->meaning, VELT_error_message(VELT_ERROR_RANGE));
+  EXPECT_FALSE(damage->meaning.empty());
+  // A new watch (a new search) starts from a clean log.
   EXPECT_FALSE(EngineDamageWatch().Damage().has_value());
 }
 

@@ -23,20 +23,17 @@ struct QuerySyntax {
 QuerySyntax check_query_syntax(const std::string& query, std::uint8_t field);
 
 struct EngineDamage {
-  int code = 0;      // the engine's textbase error number, 0 when only a file failed
-  std::string file;  // the component that failed, when the engine named one
+  int code = 0;         // the engine's error number (a damage code or its own)
+  std::string file;     // the file it was met in, when the engine named one
+  std::string meaning;  // the code in words
 };
 
-// Notes the engine's reports from its construction on; Damage() tells
-// whether a textbase file turned out damaged or unreadable since then.
+// Starts the engine's error log afresh; Damage() gives the first problem
+// (damaged, missing or unreadable textbase file) met since then.
 class EngineDamageWatch {
  public:
   EngineDamageWatch();
   std::optional<EngineDamage> Damage() const;
-
- private:
-  int m_nTextbaseErrors;
-  int m_nFileErrors;
 };
 
 }  // namespace koru::search
