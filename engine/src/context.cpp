@@ -1,9 +1,13 @@
 #include "context.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "chartable.h"
+#include "mark_units.h"
 #include "query_node.h"
 #include "result_list.h"
 #include "text_match.h"
@@ -104,72 +108,6 @@ std::size_t skip_sequence(std::string_view text, std::size_t pos) {
   return pos;
 }
 
-// The start of the unit holding the word at A, looking back no further
-// than S.
-std::size_t unit_start(std::string_view text, std::size_t a, std::size_t s, std::uint32_t unit) {
-  if (unit == kUnitField) {
-    while (s < text.size() && !is_word_char(at(text, s))) ++s;
-    return s;
-  }
-  std::size_t candidate = a;
-  int following = -1;
-  for (std::size_t i = a + 1; i-- > s;) {
-    const unsigned char c = at(text, i);
-    if (c == 2) {
-      while (i > s && at(text, i) != 1) --i;
-      following = 1;
-      continue;
-    }
-    if (is_word_char(c)) {
-      candidate = i;
-    } else {
-      const bool space_follows = following == ' ' || following == '\t' || following == '\n';
-      const bool stop = (unit == kUnitParagraph && c == '\n' && following == '\n') ||
-                        (unit == kUnitWord && is_space(c)) ||
-                        (unit == kUnitSentence && c == '.' && space_follows);
-      if (stop) return candidate;
-    }
-    following = c;
-  }
-  return candidate;
-}
-
-// Unit boundaries met walking from X up to and including the byte at Y (or
-// to the end of the text), counted until they exceed LIMIT.
-std::uint32_t count_boundaries(std::string_view text, std::size_t x, std::size_t y,
-                               std::uint32_t unit, std::uint32_t limit) {
-  std::uint32_t count = 0;
-  bool pending = false, backslash = false;
-  for (std::size_t i = x; i < text.size() && count <= limit; ++i) {
-    const unsigned char c = at(text, i);
-    if (c == 0) break;
-    if (c == 1) {
-      if (unit == kUnitParagraph && at(text, i + 1) == 'p') pending = true;
-      const std::size_t close = skip_sequence(text, i);
-      if (y >= i && y <= close) break;
-      i = close;
-      continue;
-    }
-    if (c == 7) {
-      if (unit == kUnitSentence) pending = true;
-    } else if (c == '\t') {
-      if (unit == kUnitWord) pending = true;
-    } else if (c == '\n' || c == ' ') {
-      if (backslash) backslash = false;
-      else if (unit == kUnitWord) pending = true;
-    } else if (c == 2 || c == '\r' || c == '{' || c == '}') {
-      backslash = false;
-    } else if (c == '\\') {
-      backslash = true;
-    } else if (is_word_char(c) && pending) {
-      ++count;
-      pending = false;
-    }
-    if (i == y) break;
-  }
-  return count;
-}
-
 // A text being marked: its bytes and its context.
 struct Target {
   std::string_view text;
@@ -199,29 +137,85 @@ std::uint32_t allowed_boundaries(std::uint32_t spec) {
   return (word ? d > 1 : d > 0) ? d - 1 : d;
 }
 
+// find_term for one term in one text, asked many times: a keyword term's
+// marks are found once, a word's searches share what they have read.
+class TermFinder {
+ public:
+  TermFinder(std::string_view text, const QueryNode& term) : text_(text) {
+    word_ = node_text(term);
+    if (word_.empty()) return;
+    const bool keyword_word = term.type == kNodeWord && word_[0] == '=';
+    if (term.type == kNodeQuoted || keyword_word) {
+      keyword_ = keyword_word ? word_.substr(1) : word_;
+      const std::string mark = std::string("\x01=") + keyword_ + "\x02";
+      for (std::size_t at = text.find(mark); at != std::string_view::npos; at = text.find(mark, at + 1))
+        marks_.push_back(at);
+      kind_ = kKeyword;
+    } else if (term.type == kNodeWord || term.type == kNodeWildcard) {
+      words_ = std::make_unique<WordFinder>(text, word_, kFindFlags);
+      spaced_ = term.type == kNodeWord && word_.find(static_cast<char>(kNbsp)) != std::string::npos;
+      kind_ = kPattern;
+    }
+  }
+
+  std::size_t find(std::size_t pos, std::size_t& length) {
+    length = 0;
+    if (kind_ == kKeyword) {
+      const auto it = std::lower_bound(marks_.begin(), marks_.end(), pos);
+      if (it == marks_.end()) return kNoMatch;
+      return find_keyword(text_, *it, keyword_, length);
+    }
+    if (kind_ != kPattern) return kNoMatch;
+    const std::size_t found = words_->find(pos, length);
+    if (found != kNoMatch && spaced_) length = extend_spaced(text_, found, word_, length);
+    return found;
+  }
+
+ private:
+  enum Kind { kNothing, kKeyword, kPattern };
+  std::string_view text_;
+  std::string word_, keyword_;
+  Kind kind_ = kNothing;
+  std::vector<std::size_t> marks_;  // positions of the keyword's marks
+  std::unique_ptr<WordFinder> words_;
+  bool spaced_ = false;
+};
+
 // Marks the occurrences of A that have a B within the allowed boundaries,
 // together with that B, here or at the start of the following page N.
+// Every occurrence of A looks for the first B from the start of its unit;
+// the units, searches and counts are remembered across occurrences, so
+// that the whole costs about as much as reading the text once.
 void mark_pairs(Target& here, Target* next, std::size_t s, std::size_t end, const QueryNode& a,
                 const QueryNode& b, std::uint32_t spec) {
   const std::uint32_t unit = proximity_unit(spec);
   const std::uint32_t e = allowed_boundaries(spec);
+  TermFinder find_a(here.text, a), find_b(here.text, b);
+  UnitStarts unit_of(here.text, s, end, unit);
+  BoundaryCounts boundaries(here.text, s, unit);
+  // The first B of the following page and the boundaries before it.
+  bool next_known = false;
+  std::size_t nb = kNoMatch, nb_len = 0;
+  std::uint32_t before_nb = 0;
   for (std::size_t p = s;;) {
     std::size_t a_len = 0, b_len = 0;
-    const std::size_t pa = find_term(here.text, p, a, a_len);
+    const std::size_t pa = find_a.find(p, a_len);
     if (pa == kNoMatch || pa >= end) return;
-    const std::size_t pb = find_term(here.text, unit_start(here.text, pa, s, unit), b, b_len);
-    if (pb != kNoMatch &&
-        count_boundaries(here.text, std::min(pa, pb), std::max(pa, pb), unit, e) <= e) {
+    const std::size_t pb = find_b.find(unit_of(pa), b_len);
+    if (pb != kNoMatch && boundaries(std::min(pa, pb), std::max(pa, pb), e) <= e) {
       mark_occurrence(here, pa, a_len);
       mark_occurrence(here, pb, b_len);
     }
     if (next != nullptr) {
-      const std::uint32_t to_end = count_boundaries(here.text, pa, kNoMatch, unit, e);
+      const std::uint32_t to_end = boundaries(pa, kNoMatch, e);
       if (to_end <= e) {
-        std::size_t nb_len = 0;
-        const std::size_t nb = find_term(next->text, 0, b, nb_len);
+        if (!next_known) {
+          next_known = true;
+          nb = find_term(next->text, 0, b, nb_len);
+          if (nb != kNoMatch) before_nb = count_boundaries(next->text, 0, nb, unit, e);
+        }
         if (nb == kNoMatch) return;
-        if (to_end + count_boundaries(next->text, 0, nb, unit, e) <= e) {
+        if (to_end + before_nb <= e) {
           mark_occurrence(here, pa, a_len);
           mark_occurrence(*next, nb, nb_len);
         }
@@ -242,8 +236,15 @@ bool term_applies(const QueryNode& t, const ContentsList& contents, unsigned fie
 // Marks the terms of CONTENTS in [S, END) of HERE, field FIELD. A segment
 // that runs to the end of PAGE (when given) looks into the page after it
 // for proximity pairs.
+// What a term (or a pair) marks depends only on its kind, field and word:
+// a query that repeats one is marked once.
+std::string term_key(const QueryNode& t) {
+  return std::to_string(t.type) + ':' + std::to_string(t.field) + ':' + node_text(t);
+}
+
 void mark_segment(Target& here, Page* page, std::size_t s, std::size_t end, unsigned field,
                   const ContentsList& contents) {
+  std::unordered_set<std::string> done;
   for (const QueryNode* t = contents.terms; t != nullptr;) {
     const QueryNode* x = t->next;
     if (t->type == kNodeProximity) {
@@ -255,6 +256,10 @@ void mark_segment(Target& here, Page* page, std::size_t s, std::size_t end, unsi
       continue;
     }
     if (x == nullptr || x->type != kNodeProximity) {
+      if (!done.insert(term_key(*t)).second) {
+        t = x;
+        continue;
+      }
       for (std::size_t p = s;;) {
         std::size_t length = 0;
         const std::size_t found = find_term(here.text, p, *t, length);
@@ -268,6 +273,10 @@ void mark_segment(Target& here, Page* page, std::size_t s, std::size_t end, unsi
     }
     const QueryNode* u = x->next;
     if (u == nullptr) break;
+    if (!done.insert(term_key(*t) + '/' + std::to_string(x->value) + '/' + term_key(*u)).second) {
+      t = u->next;
+      continue;
+    }
     Target following;
     Target* next = nullptr;
     bool usable = true;
