@@ -141,7 +141,7 @@ std::uint32_t allowed_boundaries(std::uint32_t spec) {
 // marks are found once, a word's searches share what they have read.
 class TermFinder {
  public:
-  TermFinder(std::string_view text, const QueryNode& term) : text_(text) {
+  TermFinder(std::string_view text, const QueryNode& term, bool remember = true) : text_(text) {
     word_ = node_text(term);
     if (word_.empty()) return;
     const bool keyword_word = term.type == kNodeWord && word_[0] == '=';
@@ -152,7 +152,7 @@ class TermFinder {
         marks_.push_back(at);
       kind_ = kKeyword;
     } else if (term.type == kNodeWord || term.type == kNodeWildcard) {
-      words_ = std::make_unique<WordFinder>(text, word_, kFindFlags);
+      words_ = std::make_unique<WordFinder>(text, word_, kFindFlags, remember);
       spaced_ = term.type == kNodeWord && word_.find(static_cast<char>(kNbsp)) != std::string::npos;
       kind_ = kPattern;
     }
@@ -260,9 +260,10 @@ void mark_segment(Target& here, Page* page, std::size_t s, std::size_t end, unsi
         t = x;
         continue;
       }
+      TermFinder finder(here.text, *t, false);  // each search starts past the last hit
       for (std::size_t p = s;;) {
         std::size_t length = 0;
-        const std::size_t found = find_term(here.text, p, *t, length);
+        const std::size_t found = finder.find(p, length);
         if (found == kNoMatch || found >= end) break;
         mark_occurrence(here, found, length);
         p = std::max(found + length, found + 1);

@@ -261,15 +261,19 @@ std::size_t text_find_word(std::string_view text, std::size_t from, std::string_
   return scan(text, from, m, flags, length, [](ScanState) { return false; });
 }
 
-WordFinder::WordFinder(std::string_view text, std::string_view pattern, unsigned flags)
-    : text_(text), flags_(flags), matcher_(std::make_unique<PatternMatcher>(text, pattern, flags)) {}
+WordFinder::WordFinder(std::string_view text, std::string_view pattern, unsigned flags, bool remember)
+    : text_(text),
+      flags_(flags),
+      remember_(remember),
+      matcher_(std::make_unique<PatternMatcher>(text, pattern, flags)) {}
 
 WordFinder::~WordFinder() = default;
 
 std::size_t WordFinder::find(std::size_t from, std::size_t& length) {
   // Answers are kept in 32 bits; a text too long for that is searched
   // without them.
-  if (text_.size() >= kNone - 1) return scan(text_, from, *matcher_, flags_, length, [](ScanState) { return false; });
+  if (!remember_ || text_.size() >= kNone - 1)
+    return scan(text_, from, *matcher_, flags_, length, [](ScanState) { return false; });
   if (answers_.empty()) {
     answers_.assign(2 * (text_.size() + 1), 0);
     lengths_.assign(2 * (text_.size() + 1), 0);

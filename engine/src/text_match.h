@@ -46,7 +46,9 @@ class PatternMatcher;
 // that all searches together read each byte of the text about once.
 class WordFinder {
  public:
-  WordFinder(std::string_view text, std::string_view pattern, unsigned flags);
+  // Without REMEMBER, searches keep nothing but the compiled pattern: for
+  // searches that each start where the one before ended.
+  WordFinder(std::string_view text, std::string_view pattern, unsigned flags, bool remember = true);
   ~WordFinder();
   WordFinder(const WordFinder&) = delete;
   WordFinder& operator=(const WordFinder&) = delete;
@@ -56,6 +58,7 @@ class WordFinder {
  private:
   std::string_view text_;
   unsigned flags_;
+  bool remember_;
   std::unique_ptr<PatternMatcher> matcher_;
   // Per position and word-boundary flag, the answer of a search passing
   // there: 0 unknown, kNone nothing more, else the hit's position + 1.
