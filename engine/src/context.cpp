@@ -190,7 +190,8 @@ void mark_pairs(Target& here, Target* next, std::size_t s, std::size_t end, cons
                 const QueryNode& b, std::uint32_t spec) {
   const std::uint32_t unit = proximity_unit(spec);
   const std::uint32_t e = allowed_boundaries(spec);
-  TermFinder find_a(here.text, a), find_b(here.text, b);
+  TermFinder find_a(here.text, a, false);  // each search starts past the last A
+  TermFinder find_b(here.text, b);
   UnitStarts unit_of(here.text, s, end, unit);
   BoundaryCounts boundaries(here.text, s, unit);
   // The first B of the following page and the boundaries before it.
@@ -233,14 +234,15 @@ bool term_applies(const QueryNode& t, const ContentsList& contents, unsigned fie
   return t.field != 0 ? t.field == field : contents_has_field(contents, field);
 }
 
-// Marks the terms of CONTENTS in [S, END) of HERE, field FIELD. A segment
-// that runs to the end of PAGE (when given) looks into the page after it
-// for proximity pairs.
 // What a term (or a pair) marks depends only on its kind, field and word:
 // a query that repeats one is marked once.
 std::string term_key(const QueryNode& t) {
   return std::to_string(t.type) + ':' + std::to_string(t.field) + ':' + node_text(t);
 }
+
+// Marks the terms of CONTENTS in [S, END) of HERE, field FIELD. A segment
+// that runs to the end of PAGE (when given) looks into the page after it
+// for proximity pairs.
 
 void mark_segment(Target& here, Page* page, std::size_t s, std::size_t end, unsigned field,
                   const ContentsList& contents) {
