@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "chartable.h"
@@ -234,71 +234,99 @@ bool term_applies(const QueryNode& t, const ContentsList& contents, unsigned fie
   return t.field != 0 ? t.field == field : contents_has_field(contents, field);
 }
 
-// What a term (or a pair) marks depends only on its kind, field and word:
-// a query that repeats one is marked once.
-std::string term_key(const QueryNode& t) {
-  return std::to_string(t.type) + ':' + std::to_string(t.field) + ':' + node_text(t);
+// What a term or a pair marks depends only on its kinds, fields, words and
+// proximity: a query that repeats one marks it once. The contents list is
+// read once into an array, each term numbered by the first term like it
+// and each pair by the first pair like it, so that every field segment
+// walks the array and looks up nothing.
+class MarkPlan {
+ public:
+  explicit MarkPlan(const ContentsList& contents) {
+    std::unordered_map<std::string, std::uint32_t> numbers;
+    auto number = [&](std::string key) {
+      const auto n = static_cast<std::uint32_t>(numbers.size());
+      return numbers.emplace(std::move(key), n).first->second;
+    };
+    for (const QueryNode* t = contents.terms; t != nullptr; t = t->next) nodes_.push_back(t);
+    std::vector<std::string> keys(nodes_.size());
+    for (std::size_t i = 0; i < nodes_.size(); ++i) keys[i] = term_key(*nodes_[i]);
+    single_.resize(nodes_.size());
+    pair_.resize(nodes_.size());
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+      single_[i] = number('S' + keys[i]);
+      if (i + 2 < nodes_.size() && nodes_[i + 1]->type == kNodeProximity)
+        pair_[i] = number('P' + keys[i] + std::to_string(nodes_[i + 1]->value) + ':' + keys[i + 2]);
+    }
+    count_ = numbers.size();
+  }
+
+  std::size_t size() const { return nodes_.size(); }
+  const QueryNode& node(std::size_t i) const { return *nodes_[i]; }
+  std::uint32_t single(std::size_t i) const { return single_[i]; }
+  std::uint32_t pair(std::size_t i) const { return pair_[i]; }
+  std::size_t count() const { return count_; }
+
+ private:
+  // Type, field and word, the word's length first so that keys joined
+  // one after the other still read one way only.
+  static std::string term_key(const QueryNode& t) {
+    const std::string word = node_text(t);
+    return std::to_string(t.type) + ':' + std::to_string(t.field) + ':' + std::to_string(word.size()) +
+           ':' + word;
+  }
+
+  std::vector<const QueryNode*> nodes_;
+  std::vector<std::uint32_t> single_, pair_;
+  std::size_t count_ = 0;
+};
+
+void mark_single(Target& here, std::size_t s, std::size_t end, const QueryNode& t) {
+  TermFinder finder(here.text, t, false);  // each search starts past the last hit
+  for (std::size_t p = s;;) {
+    std::size_t length = 0;
+    const std::size_t found = finder.find(p, length);
+    if (found == kNoMatch || found >= end) break;
+    mark_occurrence(here, found, length);
+    p = std::max(found + length, found + 1);
+    if (p >= end) break;
+  }
 }
 
-// Marks the terms of CONTENTS in [S, END) of HERE, field FIELD. A segment
-// that runs to the end of PAGE (when given) looks into the page after it
-// for proximity pairs.
-
+// Marks the terms of CONTENTS (as PLAN holds them) in [S, END) of HERE,
+// field FIELD. A segment that runs to the end of PAGE (when given) looks
+// into the page after it for proximity pairs.
 void mark_segment(Target& here, Page* page, std::size_t s, std::size_t end, unsigned field,
-                  const ContentsList& contents) {
-  std::unordered_set<std::string> done;
-  for (const QueryNode* t = contents.terms; t != nullptr;) {
-    const QueryNode* x = t->next;
-    if (t->type == kNodeProximity) {
-      t = x;
+                  const ContentsList& contents, const MarkPlan& plan) {
+  std::vector<char> done(plan.count(), 0);
+  const std::size_t n = plan.size();
+  for (std::size_t i = 0; i < n;) {
+    const QueryNode& t = plan.node(i);
+    if (t.type == kNodeProximity || !term_applies(t, contents, field)) {
+      ++i;
       continue;
     }
-    if (!term_applies(*t, contents, field)) {
-      t = x;
+    if (i + 1 == n || plan.node(i + 1).type != kNodeProximity) {
+      if (done[plan.single(i)]++ == 0) mark_single(here, s, end, t);
+      ++i;
       continue;
     }
-    if (x == nullptr || x->type != kNodeProximity) {
-      if (!done.insert(term_key(*t)).second) {
-        t = x;
-        continue;
-      }
-      TermFinder finder(here.text, *t, false);  // each search starts past the last hit
-      for (std::size_t p = s;;) {
-        std::size_t length = 0;
-        const std::size_t found = finder.find(p, length);
-        if (found == kNoMatch || found >= end) break;
-        mark_occurrence(here, found, length);
-        p = std::max(found + length, found + 1);
-        if (p >= end) break;
-      }
-      t = x;
-      continue;
-    }
-    const QueryNode* u = x->next;
-    if (u == nullptr) break;
-    if (!done.insert(term_key(*t) + '/' + std::to_string(x->value) + '/' + term_key(*u)).second) {
-      t = u->next;
-      continue;
-    }
+    if (i + 2 == n) break;  // an operator with nothing after it
+    const QueryNode& x = plan.node(i + 1);
+    const QueryNode& u = plan.node(i + 2);
+    i += 3;
+    if (done[plan.pair(i - 3)]++ != 0) continue;
     Target following;
     Target* next = nullptr;
-    bool usable = true;
     if (page != nullptr && end >= here.text.size() && page->next.location != kNoPage) {
-      Page* n = page_load(page->next);
-      if (n == nullptr || !n->text) {
-        usable = false;
-      } else {
-        if (n->context == nullptr) n->context = context_new(n->length);
-        following = {std::string_view(n->text.get(), n->length), n->context, false};
-        next = &following;
-      }
+      Page* p = page_load(page->next);
+      if (p == nullptr || !p->text) continue;  // no pairs across an unreadable page
+      if (p->context == nullptr) p->context = context_new(p->length);
+      following = {std::string_view(p->text.get(), p->length), p->context, false};
+      next = &following;
     }
-    if (usable) {
-      const std::uint32_t order = proximity_direction(x->value);
-      if (order == kEitherOrder || order == kFirstBefore) mark_pairs(here, next, s, end, *t, *u, x->value);
-      if (order == kEitherOrder || order == kSecondBefore) mark_pairs(here, next, s, end, *u, *t, x->value);
-    }
-    t = u->next;
+    const std::uint32_t order = proximity_direction(x.value);
+    if (order == kEitherOrder || order == kFirstBefore) mark_pairs(here, next, s, end, t, u, x.value);
+    if (order == kEitherOrder || order == kSecondBefore) mark_pairs(here, next, s, end, u, t, x.value);
   }
 }
 
@@ -313,6 +341,7 @@ unsigned field_change(std::string_view text, std::size_t pos, std::size_t& after
 }
 
 void mark_fields(Target& target, Page* page, const ContentsList& contents) {
+  const MarkPlan plan(contents);
   ContentsList working = contents;  // only the mask is changed
   for (const QueryNode* t = contents.terms; t != nullptr; t = t->next)
     if (t->field != 0) contents_set_field(working, t->field);
@@ -323,7 +352,7 @@ void mark_fields(Target& target, Page* page, const ContentsList& contents) {
     if (last) change = target.text.size();
     if (contents_has_field(working, field)) {
       if (page != nullptr && page->context == nullptr) target.context = page->context = context_new(page->length);
-      mark_segment(target, page, s, change, field, contents);
+      mark_segment(target, page, s, change, field, contents, plan);
     }
     if (last) return;
     field = field_change(target.text, change, s);
@@ -443,7 +472,7 @@ Context* mark_string(std::string_view text, std::uint8_t field, std::int32_t lis
   const ContentsList* contents = resultlist_contents(list);
   if (contents == nullptr) return nullptr;
   Target target{text, context_new(text.size()), false};
-  mark_segment(target, nullptr, 0, text.size(), field, *contents);
+  mark_segment(target, nullptr, 0, text.size(), field, *contents, MarkPlan(*contents));
   if (target.marked) return target.context;
   context_free(target.context);
   return nullptr;
