@@ -1,9 +1,13 @@
 #include "context.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "chartable.h"
+#include "mark_units.h"
 #include "query_node.h"
 #include "result_list.h"
 #include "text_match.h"
@@ -104,72 +108,6 @@ std::size_t skip_sequence(std::string_view text, std::size_t pos) {
   return pos;
 }
 
-// The start of the unit holding the word at A, looking back no further
-// than S.
-std::size_t unit_start(std::string_view text, std::size_t a, std::size_t s, std::uint32_t unit) {
-  if (unit == kUnitField) {
-    while (s < text.size() && !is_word_char(at(text, s))) ++s;
-    return s;
-  }
-  std::size_t candidate = a;
-  int following = -1;
-  for (std::size_t i = a + 1; i-- > s;) {
-    const unsigned char c = at(text, i);
-    if (c == 2) {
-      while (i > s && at(text, i) != 1) --i;
-      following = 1;
-      continue;
-    }
-    if (is_word_char(c)) {
-      candidate = i;
-    } else {
-      const bool space_follows = following == ' ' || following == '\t' || following == '\n';
-      const bool stop = (unit == kUnitParagraph && c == '\n' && following == '\n') ||
-                        (unit == kUnitWord && is_space(c)) ||
-                        (unit == kUnitSentence && c == '.' && space_follows);
-      if (stop) return candidate;
-    }
-    following = c;
-  }
-  return candidate;
-}
-
-// Unit boundaries met walking from X up to and including the byte at Y (or
-// to the end of the text), counted until they exceed LIMIT.
-std::uint32_t count_boundaries(std::string_view text, std::size_t x, std::size_t y,
-                               std::uint32_t unit, std::uint32_t limit) {
-  std::uint32_t count = 0;
-  bool pending = false, backslash = false;
-  for (std::size_t i = x; i < text.size() && count <= limit; ++i) {
-    const unsigned char c = at(text, i);
-    if (c == 0) break;
-    if (c == 1) {
-      if (unit == kUnitParagraph && at(text, i + 1) == 'p') pending = true;
-      const std::size_t close = skip_sequence(text, i);
-      if (y >= i && y <= close) break;
-      i = close;
-      continue;
-    }
-    if (c == 7) {
-      if (unit == kUnitSentence) pending = true;
-    } else if (c == '\t') {
-      if (unit == kUnitWord) pending = true;
-    } else if (c == '\n' || c == ' ') {
-      if (backslash) backslash = false;
-      else if (unit == kUnitWord) pending = true;
-    } else if (c == 2 || c == '\r' || c == '{' || c == '}') {
-      backslash = false;
-    } else if (c == '\\') {
-      backslash = true;
-    } else if (is_word_char(c) && pending) {
-      ++count;
-      pending = false;
-    }
-    if (i == y) break;
-  }
-  return count;
-}
-
 // A text being marked: its bytes and its context.
 struct Target {
   std::string_view text;
@@ -199,29 +137,86 @@ std::uint32_t allowed_boundaries(std::uint32_t spec) {
   return (word ? d > 1 : d > 0) ? d - 1 : d;
 }
 
+// find_term for one term in one text, asked many times: a keyword term's
+// marks are found once, a word's searches share what they have read.
+class TermFinder {
+ public:
+  TermFinder(std::string_view text, const QueryNode& term, bool remember = true) : text_(text) {
+    word_ = node_text(term);
+    if (word_.empty()) return;
+    const bool keyword_word = term.type == kNodeWord && word_[0] == '=';
+    if (term.type == kNodeQuoted || keyword_word) {
+      keyword_ = keyword_word ? word_.substr(1) : word_;
+      const std::string mark = std::string("\x01=") + keyword_ + "\x02";
+      for (std::size_t at = text.find(mark); at != std::string_view::npos; at = text.find(mark, at + 1))
+        marks_.push_back(at);
+      kind_ = kKeyword;
+    } else if (term.type == kNodeWord || term.type == kNodeWildcard) {
+      words_ = std::make_unique<WordFinder>(text, word_, kFindFlags, remember);
+      spaced_ = term.type == kNodeWord && word_.find(static_cast<char>(kNbsp)) != std::string::npos;
+      kind_ = kPattern;
+    }
+  }
+
+  std::size_t find(std::size_t pos, std::size_t& length) {
+    length = 0;
+    if (kind_ == kKeyword) {
+      const auto it = std::lower_bound(marks_.begin(), marks_.end(), pos);
+      if (it == marks_.end()) return kNoMatch;
+      return find_keyword(text_, *it, keyword_, length);
+    }
+    if (kind_ != kPattern) return kNoMatch;
+    const std::size_t found = words_->find(pos, length);
+    if (found != kNoMatch && spaced_) length = extend_spaced(text_, found, word_, length);
+    return found;
+  }
+
+ private:
+  enum Kind { kNothing, kKeyword, kPattern };
+  std::string_view text_;
+  std::string word_, keyword_;
+  Kind kind_ = kNothing;
+  std::vector<std::size_t> marks_;  // positions of the keyword's marks
+  std::unique_ptr<WordFinder> words_;
+  bool spaced_ = false;
+};
+
 // Marks the occurrences of A that have a B within the allowed boundaries,
 // together with that B, here or at the start of the following page N.
+// Every occurrence of A looks for the first B from the start of its unit;
+// the units, searches and counts are remembered across occurrences, so
+// that the whole costs about as much as reading the text once.
 void mark_pairs(Target& here, Target* next, std::size_t s, std::size_t end, const QueryNode& a,
                 const QueryNode& b, std::uint32_t spec) {
   const std::uint32_t unit = proximity_unit(spec);
   const std::uint32_t e = allowed_boundaries(spec);
+  TermFinder find_a(here.text, a, false);  // each search starts past the last A
+  TermFinder find_b(here.text, b);
+  UnitStarts unit_of(here.text, s, end, unit);
+  BoundaryCounts boundaries(here.text, s, unit);
+  // The first B of the following page and the boundaries before it.
+  bool next_known = false;
+  std::size_t nb = kNoMatch, nb_len = 0;
+  std::uint32_t before_nb = 0;
   for (std::size_t p = s;;) {
     std::size_t a_len = 0, b_len = 0;
-    const std::size_t pa = find_term(here.text, p, a, a_len);
+    const std::size_t pa = find_a.find(p, a_len);
     if (pa == kNoMatch || pa >= end) return;
-    const std::size_t pb = find_term(here.text, unit_start(here.text, pa, s, unit), b, b_len);
-    if (pb != kNoMatch &&
-        count_boundaries(here.text, std::min(pa, pb), std::max(pa, pb), unit, e) <= e) {
+    const std::size_t pb = find_b.find(unit_of(pa), b_len);
+    if (pb != kNoMatch && boundaries(std::min(pa, pb), std::max(pa, pb), e) <= e) {
       mark_occurrence(here, pa, a_len);
       mark_occurrence(here, pb, b_len);
     }
     if (next != nullptr) {
-      const std::uint32_t to_end = count_boundaries(here.text, pa, kNoMatch, unit, e);
+      const std::uint32_t to_end = boundaries(pa, kNoMatch, e);
       if (to_end <= e) {
-        std::size_t nb_len = 0;
-        const std::size_t nb = find_term(next->text, 0, b, nb_len);
+        if (!next_known) {
+          next_known = true;
+          nb = find_term(next->text, 0, b, nb_len);
+          if (nb != kNoMatch) before_nb = count_boundaries(next->text, 0, nb, unit, e);
+        }
         if (nb == kNoMatch) return;
-        if (to_end + count_boundaries(next->text, 0, nb, unit, e) <= e) {
+        if (to_end + before_nb <= e) {
           mark_occurrence(here, pa, a_len);
           mark_occurrence(*next, nb, nb_len);
         }
@@ -239,54 +234,99 @@ bool term_applies(const QueryNode& t, const ContentsList& contents, unsigned fie
   return t.field != 0 ? t.field == field : contents_has_field(contents, field);
 }
 
-// Marks the terms of CONTENTS in [S, END) of HERE, field FIELD. A segment
-// that runs to the end of PAGE (when given) looks into the page after it
-// for proximity pairs.
+// What a term or a pair marks depends only on its kinds, fields, words and
+// proximity: a query that repeats one marks it once. The contents list is
+// read once into an array, each term numbered by the first term like it
+// and each pair by the first pair like it, so that every field segment
+// walks the array and looks up nothing.
+class MarkPlan {
+ public:
+  explicit MarkPlan(const ContentsList& contents) {
+    std::unordered_map<std::string, std::uint32_t> numbers;
+    auto number = [&](std::string key) {
+      const auto n = static_cast<std::uint32_t>(numbers.size());
+      return numbers.emplace(std::move(key), n).first->second;
+    };
+    for (const QueryNode* t = contents.terms; t != nullptr; t = t->next) nodes_.push_back(t);
+    std::vector<std::string> keys(nodes_.size());
+    for (std::size_t i = 0; i < nodes_.size(); ++i) keys[i] = term_key(*nodes_[i]);
+    single_.resize(nodes_.size());
+    pair_.resize(nodes_.size());
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+      single_[i] = number('S' + keys[i]);
+      if (i + 2 < nodes_.size() && nodes_[i + 1]->type == kNodeProximity)
+        pair_[i] = number('P' + keys[i] + std::to_string(nodes_[i + 1]->value) + ':' + keys[i + 2]);
+    }
+    count_ = numbers.size();
+  }
+
+  std::size_t size() const { return nodes_.size(); }
+  const QueryNode& node(std::size_t i) const { return *nodes_[i]; }
+  std::uint32_t single(std::size_t i) const { return single_[i]; }
+  std::uint32_t pair(std::size_t i) const { return pair_[i]; }
+  std::size_t count() const { return count_; }
+
+ private:
+  // Type, field and word, the word's length first so that keys joined
+  // one after the other still read one way only.
+  static std::string term_key(const QueryNode& t) {
+    const std::string word = node_text(t);
+    return std::to_string(t.type) + ':' + std::to_string(t.field) + ':' + std::to_string(word.size()) +
+           ':' + word;
+  }
+
+  std::vector<const QueryNode*> nodes_;
+  std::vector<std::uint32_t> single_, pair_;
+  std::size_t count_ = 0;
+};
+
+void mark_single(Target& here, std::size_t s, std::size_t end, const QueryNode& t) {
+  TermFinder finder(here.text, t, false);  // each search starts past the last hit
+  for (std::size_t p = s;;) {
+    std::size_t length = 0;
+    const std::size_t found = finder.find(p, length);
+    if (found == kNoMatch || found >= end) break;
+    mark_occurrence(here, found, length);
+    p = std::max(found + length, found + 1);
+    if (p >= end) break;
+  }
+}
+
+// Marks the terms of CONTENTS (as PLAN holds them) in [S, END) of HERE,
+// field FIELD. A segment that runs to the end of PAGE (when given) looks
+// into the page after it for proximity pairs.
 void mark_segment(Target& here, Page* page, std::size_t s, std::size_t end, unsigned field,
-                  const ContentsList& contents) {
-  for (const QueryNode* t = contents.terms; t != nullptr;) {
-    const QueryNode* x = t->next;
-    if (t->type == kNodeProximity) {
-      t = x;
+                  const ContentsList& contents, const MarkPlan& plan) {
+  std::vector<char> done(plan.count(), 0);
+  const std::size_t n = plan.size();
+  for (std::size_t i = 0; i < n;) {
+    const QueryNode& t = plan.node(i);
+    if (t.type == kNodeProximity || !term_applies(t, contents, field)) {
+      ++i;
       continue;
     }
-    if (!term_applies(*t, contents, field)) {
-      t = x;
+    if (i + 1 == n || plan.node(i + 1).type != kNodeProximity) {
+      if (done[plan.single(i)]++ == 0) mark_single(here, s, end, t);
+      ++i;
       continue;
     }
-    if (x == nullptr || x->type != kNodeProximity) {
-      for (std::size_t p = s;;) {
-        std::size_t length = 0;
-        const std::size_t found = find_term(here.text, p, *t, length);
-        if (found == kNoMatch || found >= end) break;
-        mark_occurrence(here, found, length);
-        p = std::max(found + length, found + 1);
-        if (p >= end) break;
-      }
-      t = x;
-      continue;
-    }
-    const QueryNode* u = x->next;
-    if (u == nullptr) break;
+    if (i + 2 == n) break;  // an operator with nothing after it
+    const QueryNode& x = plan.node(i + 1);
+    const QueryNode& u = plan.node(i + 2);
+    i += 3;
+    if (done[plan.pair(i - 3)]++ != 0) continue;
     Target following;
     Target* next = nullptr;
-    bool usable = true;
     if (page != nullptr && end >= here.text.size() && page->next.location != kNoPage) {
-      Page* n = page_load(page->next);
-      if (n == nullptr || !n->text) {
-        usable = false;
-      } else {
-        if (n->context == nullptr) n->context = context_new(n->length);
-        following = {std::string_view(n->text.get(), n->length), n->context, false};
-        next = &following;
-      }
+      Page* p = page_load(page->next);
+      if (p == nullptr || !p->text) continue;  // no pairs across an unreadable page
+      if (p->context == nullptr) p->context = context_new(p->length);
+      following = {std::string_view(p->text.get(), p->length), p->context, false};
+      next = &following;
     }
-    if (usable) {
-      const std::uint32_t order = proximity_direction(x->value);
-      if (order == kEitherOrder || order == kFirstBefore) mark_pairs(here, next, s, end, *t, *u, x->value);
-      if (order == kEitherOrder || order == kSecondBefore) mark_pairs(here, next, s, end, *u, *t, x->value);
-    }
-    t = u->next;
+    const std::uint32_t order = proximity_direction(x.value);
+    if (order == kEitherOrder || order == kFirstBefore) mark_pairs(here, next, s, end, t, u, x.value);
+    if (order == kEitherOrder || order == kSecondBefore) mark_pairs(here, next, s, end, u, t, x.value);
   }
 }
 
@@ -301,6 +341,7 @@ unsigned field_change(std::string_view text, std::size_t pos, std::size_t& after
 }
 
 void mark_fields(Target& target, Page* page, const ContentsList& contents) {
+  const MarkPlan plan(contents);
   ContentsList working = contents;  // only the mask is changed
   for (const QueryNode* t = contents.terms; t != nullptr; t = t->next)
     if (t->field != 0) contents_set_field(working, t->field);
@@ -311,7 +352,7 @@ void mark_fields(Target& target, Page* page, const ContentsList& contents) {
     if (last) change = target.text.size();
     if (contents_has_field(working, field)) {
       if (page != nullptr && page->context == nullptr) target.context = page->context = context_new(page->length);
-      mark_segment(target, page, s, change, field, contents);
+      mark_segment(target, page, s, change, field, contents, plan);
     }
     if (last) return;
     field = field_change(target.text, change, s);
@@ -431,7 +472,7 @@ Context* mark_string(std::string_view text, std::uint8_t field, std::int32_t lis
   const ContentsList* contents = resultlist_contents(list);
   if (contents == nullptr) return nullptr;
   Target target{text, context_new(text.size()), false};
-  mark_segment(target, nullptr, 0, text.size(), field, *contents);
+  mark_segment(target, nullptr, 0, text.size(), field, *contents, MarkPlan(*contents));
   if (target.marked) return target.context;
   context_free(target.context);
   return nullptr;

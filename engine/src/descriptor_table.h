@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <functional>
 #include <new>
+#include <queue>
 #include <vector>
 
 #include "memory_shortage.h"
@@ -23,19 +25,24 @@ class DescriptorTable {
 
   // A zeroed descriptor, or 0 when no memory is left for one.
   std::uint32_t alloc() {
-    for (std::size_t i = 0; i < PoolSize; ++i) {
+    for (std::size_t i = 0; pool_in_use_ < PoolSize && i < PoolSize; ++i) {
       if (!pool_used_[i]) {
         pool_used_[i] = true;
+        ++pool_in_use_;
         pool_[i] = T{};
         return static_cast<std::uint32_t>(2 * i + 1);
       }
     }
     try {
-      std::size_t k = 0;
-      while (k < overflow_.size() && overflow_[k]) ++k;
+      // The lowest free overflow entry: a released one, else a new one.
+      // Released entries wait in a heap, so that a query of a hundred
+      // thousand terms does not scan the table for each of them.
+      const bool reuse = !overflow_free_.empty();
+      const std::size_t k = reuse ? overflow_free_.top() : overflow_.size();
       if (k >= kMaxOverflow) return 0;
       auto entry = std::make_unique<T>();
       if (k == overflow_.size()) overflow_.push_back(nullptr);
+      if (reuse) overflow_free_.pop();
       overflow_[k] = std::move(entry);
       return static_cast<std::uint32_t>(2 * (k + 1));
     } catch (const std::bad_alloc&) {
@@ -61,19 +68,29 @@ class DescriptorTable {
     if (value & 1u) {
       std::size_t i = value / 2;
       if (i < PoolSize) {
+        if (pool_used_[i]) --pool_in_use_;
         pool_used_[i] = false;
         pool_[i] = T{};
       }
       return;
     }
     std::size_t k = value / 2 - 1;
-    if (k < overflow_.size()) overflow_[k].reset();
+    if (k < overflow_.size() && overflow_[k]) {
+      overflow_[k].reset();
+      try {
+        overflow_free_.push(k);
+      } catch (const std::bad_alloc&) {
+        // The entry stays unused: it only costs its slot.
+      }
+    }
   }
 
   void reset() {
     pool_used_.fill(false);
+    pool_in_use_ = 0;
     pool_.fill(T{});
     overflow_.clear();
+    overflow_free_ = {};
   }
 
  private:
@@ -82,7 +99,9 @@ class DescriptorTable {
 
   std::array<T, PoolSize> pool_{};
   std::array<bool, PoolSize> pool_used_{};
+  std::size_t pool_in_use_ = 0;
   std::vector<std::unique_ptr<T>> overflow_;
+  std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<>> overflow_free_;
 };
 
 }  // namespace velt

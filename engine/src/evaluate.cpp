@@ -1,6 +1,7 @@
 #include "evaluate.h"
 
 #include <optional>
+#include <vector>
 
 #include "contents_list.h"
 #include "definition.h"
@@ -94,12 +95,41 @@ Bitmap* term_eval(QueryNode& node) {
   }
 }
 
+// Groups are evaluated with a stack of their enclosing results rather than
+// by recursion, so that the depth of "((((..." costs memory, not stack.
 Bitmap* node_list_eval(QueryNode* node, const TermList* terms, QueryNode** group_end) {
+  struct Enclosing {
+    std::int32_t op;
+    Bitmap* result;
+  };
+  std::vector<Enclosing> enclosing;
+  auto free_enclosing = [&] {
+    for (const Enclosing& e : enclosing)
+      if (e.result != kBitmapFailed) bitmap_free(e.result);
+    enclosing.clear();
+  };
   std::int32_t op = kOperatorFirst;
   Bitmap* result = nullptr;
-  while (node != nullptr && node->type != kNodeEnd) {
+  for (;;) {
+    if (node == nullptr || node->type == kNodeEnd || node->type == kNodeClose) {
+      // The end of a group: its result is a term of the one around it. A
+      // list cut short closes every group still open.
+      if (enclosing.empty()) break;
+      Bitmap* term = result;
+      op = enclosing.back().op;
+      result = combine(op, enclosing.back().result, term);
+      enclosing.pop_back();
+      op = kNodeAnd;
+      if (result == kBitmapFailed) {
+        free_enclosing();
+        return result;
+      }
+      if (node != nullptr && node->type == kNodeClose) node = node->next;
+      continue;
+    }
     if (break_requested()) {
       bitmap_free(result);
+      free_enclosing();
       return kBitmapFailed;
     }
     Bitmap* term = nullptr;
@@ -110,15 +140,12 @@ Bitmap* node_list_eval(QueryNode* node, const TermList* terms, QueryNode** group
         op = node->type;
         node = node->next;
         continue;
-      case kNodeOpen: {
-        QueryNode* close = nullptr;
-        term = node_list_eval(node->next, terms, &close);
-        node = close;  // the ")" or, for a cut-short list, null
-        break;
-      }
-      case kNodeClose:
-        if (group_end != nullptr) *group_end = node;
-        return result;
+      case kNodeOpen:
+        enclosing.push_back({op, result});
+        op = kOperatorFirst;
+        result = nullptr;
+        node = node->next;
+        continue;
       case kNodeWildcard:
       case kNodeAmpersand:
       case kNodeWord:
@@ -143,8 +170,11 @@ Bitmap* node_list_eval(QueryNode* node, const TermList* terms, QueryNode** group
     }
     result = combine(op, result, term);
     op = kNodeAnd;
-    if (result == kBitmapFailed) return result;
-    if (node != nullptr) node = node->next;
+    if (result == kBitmapFailed) {
+      free_enclosing();
+      return result;
+    }
+    node = node->next;
   }
   if (group_end != nullptr) *group_end = node;
   return result;

@@ -10,10 +10,26 @@ namespace koru::markup {
 
 namespace {
 constexpr std::size_t kStarSkip = 1000;  // what "*" may skip (match_pattern.cpp)
+
+// A "*" sets the allowance whatever came before it in its run, so a run
+// keeps only its last "*" and the "!" after it.
+std::string ShortenWildcardRuns(const std::string& pattern) {
+  std::string out;
+  out.reserve(pattern.size());
+  for (char c : pattern) {
+    if (c == '*')
+      while (!out.empty() && (out.back() == '*' || out.back() == '!')) out.pop_back();
+    out.push_back(c);
+  }
+  return out;
 }
+}  // namespace
 
 HighlightTerm::HighlightTerm(std::string_view word, std::int32_t field)
-    : m_strPattern(AsciiLower(word)), m_nField(field), m_bWildcards(HasWildcards(m_strPattern)) {
+    : m_strPattern(AsciiLower(word)),
+      m_strMatch(ShortenWildcardRuns(m_strPattern)),
+      m_nField(field),
+      m_bWildcards(HasWildcards(m_strPattern)) {
   // "?" and each literal byte take exactly one byte of the word; "!" and "*"
   // allow up to one and up to kStarSkip more. Summing the allowances can
   // only overstate the longest match, which is all a quick test may do.
@@ -32,7 +48,7 @@ bool HighlightTerm::Matches(std::string_view word) const {
   // The first byte alone turns most words of the right length away.
   if (m_nPrefix > 0 && word[0] != m_strPattern[0]) return false;
   if (word.compare(0, m_nPrefix, m_strPattern, 0, m_nPrefix) != 0) return false;
-  return !m_bWildcards || MatchPattern(word, m_strPattern);
+  return !m_bWildcards || MatchPattern(word, m_strMatch);
 }
 
 int HighlightTerm::MarkMatches(VeltSection& section) const {

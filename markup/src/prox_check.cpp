@@ -84,8 +84,16 @@ void ProxCheck::Check(VeltSection& section) {
       Compact(t, from);
     }
   }
-  // A later word has a position of at least the window end.
-  if (Windowed()) PruneBelow(std::int64_t{m_nWindowEnd} - m_nDistance);
+  // A later word has a position of at least the window end. For words, a
+  // hit exactly the distance before the end could pair only with a later
+  // word numbered the end itself: the next section's first word, which
+  // shares the number of this section's last word but stands after it, one
+  // word too far. Such hits go too, so that a tag between two words does
+  // not bring them closer.
+  if (Windowed()) {
+    const std::int64_t overlap = m_nUnit == ProxHit::kUnitWord ? 1 : 0;
+    PruneBelow(std::int64_t{m_nWindowEnd} - m_nDistance + overlap);
+  }
 }
 
 // Each new hit pairs when its nearest hit of the other term before it (for

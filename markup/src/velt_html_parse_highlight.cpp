@@ -174,6 +174,7 @@ void VeltHTMLParseHighlight::Reset() {
   m_fieldsActive.reset();
   m_fieldsActive.set(0);
   m_nHighlights = 0;
+  m_bBodySeen = false;
   m_strCopy.clear();
 }
 
@@ -209,7 +210,10 @@ void VeltHTMLParseHighlight::WriteBase(bool in_head) {
 void VeltHTMLParseHighlight::OnStartTag(const VeltTag& tag) {
   std::string lower;
   const std::string& name = AsciiLowered(tag.GetName(), lower);
-  if (!m_bBaseWritten && name == "body") WriteBase(true);
+  if (name == "body") {
+    m_bBodySeen = true;
+    if (!m_bBaseWritten) WriteBase(true);
+  }
   VeltParseHTMLFile::OnStartTag(tag);
   // Matching the tag rules costs the length of the path. Past a depth that
   // only elements left unclosed reach, the fields stay those of that depth,
@@ -222,7 +226,9 @@ void VeltHTMLParseHighlight::OnStartTag(const VeltTag& tag) {
 }
 
 int VeltHTMLParseHighlight::OnEndTag(const std::string& name) {
-  if (!m_bBaseWritten && AsciiLower(name) == "head") WriteBase(false);
+  const std::string lower = AsciiLower(name);
+  if (!m_bBaseWritten && lower == "head") WriteBase(false);
+  if (lower == "body") m_bBodySeen = true;
   return VeltParseHTMLFile::OnEndTag(name) ? 1 : 0;
 }
 
@@ -257,7 +263,10 @@ int VeltHTMLParseHighlight::OnEndOfInput() {
   m_pOutput->FlushPending();
   // Counted once everything is written, so the count is the number of
   // anchors in the copy (sections held back by proximity hits included).
-  if (auto* html = dynamic_cast<VeltHTMLOutput*>(m_pOutput.get())) m_nHighlights = html->GetHighlights();
+  // Only a document body is walked hit by hit: without one the count stays
+  // 0 even when the copy holds anchors.
+  auto* html = dynamic_cast<VeltHTMLOutput*>(m_pOutput.get());
+  if (html != nullptr && m_bBodySeen) m_nHighlights = html->GetHighlights();
   CopyInEncoding(m_pOutput->GetContent(), m_encDocument, m_bBom, m_strCopy);
   if (m_pArchive) {
     m_pArchive->write(m_strCopy.data(), static_cast<std::streamsize>(m_strCopy.size()));

@@ -120,9 +120,11 @@ void CQuery::AddHighlightTerms(markup::VeltHTMLParseHighlight& highlighter) {
       highlighter.AddTerm(std::make_unique<markup::HighlightTerm>(word_of(t), t->field));
       continue;
     }
+    // The term after the operator is the pair's other side whatever its
+    // kind (a quoted word included), as it is for the engine's own search.
     const VELT_CONTENTS_TERM* other = op->next;
-    if (!is_word(other)) {
-      // An operator without a word after it pairs with nothing: the word is
+    if (other == nullptr) {
+      // An operator with nothing after it pairs with nothing: the word is
       // still a hit of the query.
       highlighter.AddTerm(std::make_unique<markup::HighlightTerm>(word_of(t), t->field));
       t = op;

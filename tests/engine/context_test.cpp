@@ -3,12 +3,16 @@
 // strings, field segments of pages, and pairs across a page boundary.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "chartable.h"
 #include "context.h"
+#include "mark_units.h"
 #include "query_node.h"
+#include "text_match.h"
 #include "text_fixture.h"
 #include "velt/velt.h"
 
@@ -173,6 +177,123 @@ TEST_F(MarkingTest, ProximityPairs) {
   // Terms after a pair are marked on their own.
   EXPECT_EQ((Words{"alpha", "beta", "gamma"}),
             mark("alpha beta gamma", {{8, "alpha"}, {11, "", prox(2, w)}, {8, "beta"}, {8, "gamma"}}));
+}
+
+// Pair marking as first written: for every A, the unit start walked back
+// and the first B searched from there, the boundaries counted by walking.
+// The marker must mark exactly what this marks.
+class PairReference {
+ public:
+  PairReference(const std::string& text, velt::Context* c) : text_(text), c_(c) {}
+  void mark_pairs(const velt::QueryNode& a, const velt::QueryNode& b, std::uint32_t spec) {
+    const std::uint32_t unit = velt::proximity_unit(spec);
+    const std::uint32_t d = velt::proximity_distance(spec);
+    const std::uint32_t e = ((unit == velt::kUnitWord) ? d > 1 : d > 0) ? d - 1 : d;
+    for (std::size_t p = 0;;) {
+      std::size_t a_len = 0, b_len = 0;
+      const std::size_t pa = velt::find_term(text_, p, a, a_len);
+      if (pa == velt::kNoMatch || pa >= text_.size()) return;
+      const std::size_t pb = velt::find_term(text_, velt::unit_start(text_, pa, 0, unit), b, b_len);
+      if (pb == velt::kNoMatch) return;
+      if (velt::count_boundaries(text_, std::min(pa, pb), std::max(pa, pb), unit, e) <= e) {
+        mark(pa, a_len);
+        mark(pb, b_len);
+      }
+      std::size_t q = pa;
+      while (q < text_.size() && velt::is_word_char(static_cast<unsigned char>(text_[q]))) ++q;
+      p = std::max(q, pa + 1);
+    }
+  }
+
+ private:
+  void mark(std::size_t pos, std::size_t length) {
+    if (length == 0) {
+      for (std::size_t i = pos; i < text_.size() && text_[i] != '\0'; ++i) {
+        if (text_[i] == '\x01') {
+          while (i < text_.size() && text_[i] != '\x02' && text_[i] != '\0') ++i;
+        } else if (text_[i] == '\n') {
+          velt::context_mark(c_, i, 1);
+          return;
+        }
+      }
+      return;
+    }
+    velt::context_mark(c_, pos, length);
+  }
+  const std::string& text_;
+  velt::Context* c_;
+};
+
+TEST_F(MarkingTest, PairsAreThoseOfTheFirstMarker) {
+  std::mt19937 rng(7);
+  const std::string bytes = std::string("abab ba  \n\n..\t\x07\x01\x02p\\{}=") ;
+  const std::vector<Term> terms = {{8, "ab"}, {6, "a*"}, {6, "*"}, {6, "b!"}, {8, "ba"}, {12, "ab"}, {8, "=ab"}};
+  const std::uint32_t units[] = {velt::kUnitParagraph, velt::kUnitSentence, velt::kUnitWord, velt::kUnitField};
+  int compared = 0;
+  for (int round = 0; round < 1500; ++round) {
+    std::string text(rng() % 80, ' ');
+    for (char& c : text) c = bytes[rng() % bytes.size()];
+    const Term& a = terms[rng() % terms.size()];
+    const Term& b = terms[rng() % terms.size()];
+    const std::uint32_t spec = prox(rng() % 5, units[rng() % 4], rng() % 3);
+    const std::int32_t list = list_of({1}, {a, {11, "", spec}, b});
+    const velt::ContentsList* contents = velt::resultlist_contents(list);
+    ASSERT_NE(contents, nullptr);
+    const velt::QueryNode& ta = *contents->terms;
+    const velt::QueryNode& tb = *contents->terms->next->next;
+    velt::Context* expected = velt::context_new(text.size());
+    PairReference reference(text, expected);
+    const std::uint32_t order = velt::proximity_direction(spec);
+    if (order != velt::kSecondBefore) reference.mark_pairs(ta, tb, spec);
+    if (order != velt::kFirstBefore) reference.mark_pairs(tb, ta, spec);
+    VELT_CONTEXT got = VELT_context_mark_string(text.c_str(), text.c_str() + text.size(), 0, list);
+    ASSERT_EQ(runs_of(expected), runs_of(got))
+        << "\"" << text << "\" " << a.word << " / " << b.word << " spec " << spec;
+    if (!runs_of(expected).empty()) ++compared;
+    VELT_context_free(got);
+    velt::context_free(expected);
+    VELT_resultlist_destroy(list);
+  }
+  EXPECT_GT(compared, 200);  // many rounds mark something
+}
+
+TEST_F(MarkingTest, BroadPairsOverALongPage) {
+  // Every word pairs with the first of its paragraph: all are marked. The
+  // first marker took minutes over a page like this one.
+  std::string text;
+  for (int i = 0; i < 12000; ++i) text += (i % 10 == 9) ? "word.\x07 " : "word ";
+  const std::uint32_t wide = prox(99, velt::kUnitParagraph);
+  EXPECT_EQ(mark(text, {{6, "*"}, {11, "", wide}, {6, "*"}}).size(), 12000u);
+  // A partner only at the very end: every "word" looks for it.
+  const std::uint32_t near = prox(4, velt::kUnitWord);
+  EXPECT_EQ(mark(text + "zebra word", {{8, "word"}, {11, "", near}, {8, "zebra"}}),
+            (Words{"word", "word", "word", "zebra", "word"}));
+  // /2s: the ten words of the last sentence and the partner after it.
+  const std::uint32_t sentences = prox(2, velt::kUnitSentence);
+  EXPECT_EQ(mark(text + "zebra", {{8, "word"}, {11, "", sentences}, {8, "zebra"}}).size(), 11u);
+}
+
+TEST_F(MarkingTest, RepeatedTermsMarkAsOne) {
+  std::vector<Term> many(3000, Term{8, "alpha"});
+  many.push_back({6, "g*"});
+  EXPECT_EQ(mark("alpha beta gamma alpha", many), (Words{"alpha", "gamma", "alpha"}));
+  std::vector<Term> pairs;
+  for (int i = 0; i < 1000; ++i) {
+    pairs.push_back({8, "alpha"});
+    pairs.push_back({11, "", prox(2, velt::kUnitWord)});
+    pairs.push_back({8, "beta"});
+  }
+  EXPECT_EQ(mark("alpha beta gamma alpha", pairs), (Words{"alpha", "beta"}));
+}
+
+TEST_F(MarkingTest, LongWildcardRunsInTerms) {
+  // One frame per wildcard overflowed the stack with terms like these.
+  const std::string stars(65000, '*');
+  EXPECT_EQ(mark("the cat sat", {{6, "c" + stars}}), Words{"cat"});
+  EXPECT_EQ(mark("the cat sat", {{6, stars + "t"}}), (Words{"cat", "sat"}));
+  EXPECT_EQ(mark("the cat sat", {{6, std::string(60000, '!')}}), (Words{"the", "cat", "sat"}));
+  EXPECT_EQ(mark("the cat sat", {{6, "c" + stars}, {11, "", prox(2, velt::kUnitWord)}, {6, "s" + stars + "t"}}),
+            (Words{"cat", "sat"}));
 }
 
 TEST_F(MarkingTest, NothingMarkedOrNoTermsGivesNoContext) {

@@ -236,6 +236,35 @@ TEST_F(SearchApi, AnyQueryGivesAListOrNothing) {
   }
 }
 
+TEST_F(SearchApi, DeepGroupsAndLongWildcardRunsNeedNoDeeperStack) {
+  constexpr std::size_t kDepth = 100000;
+  const std::string open(kDepth, '('), close(kDepth, ')');
+  EXPECT_EQ(search((open + "cat" + close).c_str()), search("cat"));
+  EXPECT_EQ(search(("bird or " + open + "cow and dog" + close).c_str()), (Texts{2, 3, 4}));
+  EXPECT_EQ(search((open + "cat or (bird)" + close + " and dog").c_str()), (Texts{1, 2, 3, 4}));
+  velt::report_reset();
+  EXPECT_EQ(VELT_search(1, (open + "cat").c_str(), 0), VELT_RESULTLIST_EMPTY);
+  EXPECT_EQ(velt::report_counts().last_query_error, 2030);
+
+  const std::string stars(kDepth, '*');
+  EXPECT_EQ(search(("c" + stars).c_str()), (Texts{1, 2, 3, 4}));
+  EXPECT_EQ(search(("d" + stars + "g").c_str()), (Texts{1, 2, 3, 4}));
+  EXPECT_EQ(search(("c" + stars + " /1w d" + stars).c_str()), (Texts{1, 4}));
+
+  // Marking with such a term (a node keeps up to 65534 bytes of it).
+  const VELT_RESULTLIST list = VELT_search(1, ("c" + std::string(65000, '*') + "t").c_str(), 0);
+  ASSERT_GT(list, 0);
+  VELT_CONTEXT c = VELT_context_mark_string("the cat and a cow", nullptr, 0, list);
+  ASSERT_NE(c, nullptr);
+  std::uint16_t start = 0, end = 0;
+  ASSERT_EQ(VELT_context_next_highlight(c, 0, &start, &end), 1);
+  EXPECT_EQ(start, 4);
+  EXPECT_EQ(end, 7);
+  EXPECT_EQ(VELT_context_next_highlight(c, end, &start, &end), 0);
+  VELT_context_free(c);
+  VELT_resultlist_destroy(list);
+}
+
 TEST_F(SearchApi, WildcardStateIsClearedOnRequest) {
   VELT_clear_wild_state();
   EXPECT_EQ(VELT_wild_cancelled(), 0);

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
+
+#include "chartable.h"
 
 namespace velt {
 namespace {
@@ -70,6 +74,113 @@ TEST(TextMatchTest, ManyWildcardsOverALongWordFinishQuickly) {
   EXPECT_EQ(kNoMatch, text_match_word(text, 0, "*a*a*a*a*a*a*a*b", 0));
   EXPECT_EQ(kNoMatch, text_match_word(text, 0, std::string(300, '!') + "b", 0));
   EXPECT_EQ(20000u, text_match_word(text, 0, "*a*a*a", kWhole));
+}
+
+TEST(TextMatchTest, PatternsOfAnyLengthNeedNoDeeperStack) {
+  // Each wildcard once took a stack frame; these would overflow it.
+  const std::string stars(100000, '*');
+  const std::string marks(100000, '!');
+  const std::string word(300, 'a');
+  EXPECT_EQ(300u, text_match_word(word + " b", 0, stars, kWhole));
+  EXPECT_EQ(kNoMatch, text_match_word(word, 0, stars + "b", kWhole));
+  EXPECT_EQ(300u, text_match_word(word, 0, marks, kWhole));
+  EXPECT_EQ(kNoMatch, text_match_word(word, 0, marks + "b" + marks, kWhole));
+  std::string alternating;
+  for (int i = 0; i < 50000; ++i) alternating += "*a";
+  EXPECT_EQ(kNoMatch, text_match_word(word, 0, alternating, kWhole));
+  std::size_t length = 0;
+  EXPECT_EQ(4u, text_find_word("x y " + word, 0, stars + "a", kWhole, length));
+  EXPECT_EQ(300u, length);
+}
+
+// The matcher as it was first written: one recursive call per wildcard,
+// each wildcard's runs tried shortest first. What it answers is what the
+// query language means; the iterative matcher must answer the same.
+class RecursiveMatcher {
+ public:
+  RecursiveMatcher(std::string_view text, std::string_view pattern, unsigned flags)
+      : text_(text), pattern_(pattern), flags_(flags) {}
+  bool match(std::size_t pi, std::size_t ti, std::size_t& end) {
+    for (; pi < pattern_.size(); ++pi) {
+      const auto p = static_cast<unsigned char>(pattern_[pi]);
+      const unsigned char t = at(ti);
+      if (p == '*' || p == '!') return gap(pi, ti, p == '*' ? kNoMatch : 1, end);
+      if (p == '?') {
+        if (stop(t)) return false;
+        ++ti;
+        continue;
+      }
+      if (t == 0) return false;
+      if (p != t && !((flags_ & (kMatchFold | kMatchFoldAlso)) != 0 && char_fold(p) == char_fold(t)))
+        return false;
+      ++ti;
+    }
+    if ((flags_ & kMatchWholeWord) != 0 && is_word_char(at(ti))) return false;
+    end = ti;
+    return true;
+  }
+
+ private:
+  static bool stop(unsigned char c) { return c == ' ' || c == '\n' || c == '\t' || c <= 2; }
+  unsigned char at(std::size_t i) const {
+    return i < text_.size() ? static_cast<unsigned char>(text_[i]) : 0;
+  }
+  bool gap(std::size_t pi, std::size_t ti, std::size_t most, std::size_t& end) {
+    for (std::size_t tried = 0;; ++tried) {
+      if (match(pi + 1, ti + tried, end)) return true;
+      if (tried + 1 > most || stop(at(ti + tried))) return false;
+    }
+  }
+  std::string_view text_, pattern_;
+  unsigned flags_;
+};
+
+std::string random_string(std::mt19937& rng, const std::string& alphabet, std::size_t most) {
+  std::string s(rng() % (most + 1), ' ');
+  for (char& c : s) c = alphabet[rng() % alphabet.size()];
+  return s;
+}
+
+TEST(TextMatchTest, AnswersAsTheRecursiveMatcherDid) {
+  std::mt19937 rng(1998);
+  const std::string text_bytes = std::string("aabAB .\t-") + '\x01' + '\x02' + '\xE4' + '\xC4';
+  const std::string pattern_bytes = "aabB*!?**!!";
+  int matched = 0;
+  for (int round = 0; round < 20000; ++round) {
+    const std::string text = random_string(rng, text_bytes, 12);
+    const std::string pattern = random_string(rng, pattern_bytes, 7);
+    const unsigned flags = rng() % 8;
+    for (std::size_t pos = 0; pos <= text.size(); ++pos) {
+      RecursiveMatcher reference(text, pattern, flags);
+      std::size_t end = 0;
+      const std::size_t expected = reference.match(0, pos, end) ? end - pos : kNoMatch;
+      ASSERT_EQ(expected, text_match_word(text, pos, pattern, flags))
+          << "text \"" << text << "\" at " << pos << ", pattern \"" << pattern << "\", flags " << flags;
+      if (expected != kNoMatch) ++matched;
+    }
+  }
+  EXPECT_GT(matched, 10000);  // the cases are not all misses
+}
+
+TEST(TextMatchTest, AFinderSearchedManyTimesAnswersAsASingleSearch) {
+  std::mt19937 rng(2026);
+  const std::string text_bytes = std::string("abab ab.\\{}\x07") + '\x01' + '\x02' + "=I";
+  for (int round = 0; round < 2000; ++round) {
+    const std::string text = random_string(rng, text_bytes, 40);
+    const std::string pattern = random_string(rng, "ab*!?", 4);
+    const unsigned flags = rng() % 16;
+    WordFinder finder(text, pattern, flags);
+    // Positions in a scrambled order, each asked twice.
+    std::vector<std::size_t> from;
+    for (std::size_t i = 0; i <= text.size() + 1; ++i) from.push_back(i), from.push_back(i);
+    std::shuffle(from.begin(), from.end(), rng);
+    for (std::size_t f : from) {
+      std::size_t expected_length = 0, length = 0;
+      const std::size_t expected = text_find_word(text, f, pattern, flags, expected_length);
+      ASSERT_EQ(expected, finder.find(f, length)) << text << " / " << pattern << " from " << f;
+      ASSERT_EQ(expected_length, length) << text << " / " << pattern << " from " << f;
+    }
+  }
 }
 
 TEST(TextMatchTest, FindsWordsAndSkipsWhatIsNotText) {

@@ -37,7 +37,7 @@ TEST(HighlightRobustness, UnclosedElementsWithFieldRules) {
   h->AddTerm(std::make_unique<HighlightTerm>("x", 0));
   h->AddTerm(std::make_unique<HighlightTerm>("y", 2));
   constexpr std::size_t kCount = 200000;
-  ASSERT_EQ(h->ParseBuffer("<title>y</title>" + Repeat("<p>x", kCount)), 1);
+  ASSERT_EQ(h->ParseBuffer("<title>y</title><body>" + Repeat("<p>x", kCount)), 1);
   EXPECT_EQ(h->GetHighlightCount(), static_cast<std::int32_t>(kCount + 1));
 }
 
@@ -55,13 +55,15 @@ TEST(HighlightRobustness, ManyHitsWaitingForAPartner) {
       // One long paragraph, both terms throughout.
       {ProxHit::kUnitParagraph, false, Repeat("dog <b>cat</b> ", kCount), 2 * kCount},
       // Word numbers move on by one per repetition (they overlap at section
-      // boundaries): the last 2048 repetitions are within 2047 of "dog".
-      {ProxHit::kUnitWord, true, Repeat("cat cat <i>x</i> ", kCount) + "dog", 2048 + 1},
+      // boundaries): the last 2047 repetitions are within reach of "dog",
+      // which opens a section of its own and so stands one word further
+      // on than its number.
+      {ProxHit::kUnitWord, true, Repeat("cat cat <i>x</i> ", kCount) + "dog", 2047 + 1},
   };
   for (const Case& c : cases) {
     auto h = MakeHighlighter();
     h->AddProximity(MakeCheck("cat", "dog", c.unit, 2047, c.ordered));
-    ASSERT_EQ(h->ParseBuffer(c.html), 1);
+    ASSERT_EQ(h->ParseBuffer("<body>" + c.html), 1);
     EXPECT_EQ(h->GetHighlightCount(), c.count) << c.unit << c.ordered;
   }
 }
@@ -76,7 +78,7 @@ TEST(HighlightRobustness, RandomDocumentsCountWhatTheyWrite) {
   for (int unit = 1; unit <= 4; ++unit)
     h->AddProximity(MakeCheck("cat", "d*", unit, static_cast<int>(rng() % 4), unit % 2 == 0));
   for (int doc = 0; doc < 3000; ++doc) {
-    std::string html;
+    std::string html = "<body>";
     std::size_t len = rng() % 80;
     for (std::size_t i = 0; i < len; ++i) html += tokens[rng() % tokens.size()];
     int r = h->ParseBuffer(html);

@@ -55,10 +55,17 @@ TEST(Highlight, CountEqualsTheAnchorsWrittenAndRestartsPerDocument) {
   EXPECT_EQ(h->GetHighlightCount(), 3);
   EXPECT_NE(h->GetCopy().find("[x cat]{1} "), std::string::npos);
   EXPECT_NE(h->GetCopy().find("[dog]{3} "), std::string::npos);
-  // No BODY at all: the count is still that of the anchors.
+  // No BODY at all: the copy keeps its anchors, but there is no body to
+  // walk, so the count stays 0; a body left unclosed still counts.
   ASSERT_EQ(h->ParseBuffer("<p>x and x</p>"), 1);
   EXPECT_EQ(h->GetCopy(), "<p>[x]{1}  and [x]{2} </p>");
+  EXPECT_EQ(h->GetHighlightCount(), 0);
+  ASSERT_EQ(h->ParseBuffer("<p>cat</p>"), 1);
+  EXPECT_EQ(h->GetHighlightCount(), 0);
+  ASSERT_EQ(h->ParseBuffer("<BODY><p>x and x</p>"), 1);
   EXPECT_EQ(h->GetHighlightCount(), 2);
+  ASSERT_EQ(h->ParseBuffer("<p>x</p></Body>"), 1);
+  EXPECT_EQ(h->GetHighlightCount(), 1);
   // A parse that fails delivers no copy and counts nothing.
   std::ostringstream archive;
   h->SetArchive(&archive);
@@ -73,8 +80,9 @@ TEST(Highlight, EmptyMarkupStringsStillCountRuns) {
   auto h = MakeHighlighter();
   testing::SetMarkers("", "", "");
   h->AddTerm(std::make_unique<HighlightTerm>("cat", 0));
-  ASSERT_EQ(h->ParseBuffer("<p>a cat b cat</p>"), 1);
-  EXPECT_EQ(h->GetCopy(), "<p>a cat  b cat </p>");
+  ASSERT_EQ(h->ParseBuffer("<body><p>a cat b cat</p>"), 1);
+  const std::string copy = h->GetCopy();
+  EXPECT_EQ(copy.substr(copy.find("<body>")), "<body><p>a cat  b cat </p></body>");
   EXPECT_EQ(h->GetHighlightCount(), 2);
 }
 

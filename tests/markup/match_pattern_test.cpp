@@ -1,6 +1,7 @@
 // Wildcard matching of query words against document words.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "koru/markup/highlight_term.h"
@@ -9,6 +10,26 @@
 
 namespace koru::markup {
 namespace {
+
+TEST(MatchPattern, TermsWithLongWildcardRunsMatchAsThePatternSays) {
+  // A term shortens its wildcard runs; it must match what the whole
+  // pattern matches.
+  std::mt19937 rng(5);
+  const std::string pattern_bytes = "ab**!!?";
+  for (int round = 0; round < 20000; ++round) {
+    std::string pattern(rng() % 8, ' '), word(rng() % 8, ' ');
+    for (char& c : pattern) c = pattern_bytes[rng() % pattern_bytes.size()];
+    for (char& c : word) c = "ab"[rng() % 2];
+    ASSERT_EQ(HighlightTerm(pattern, 0).Matches(word), MatchPattern(word, pattern))
+        << pattern << " / " << word;
+  }
+  const std::string stars(100000, '*');
+  const HighlightTerm term("c" + stars + "t!" + stars, 0);
+  EXPECT_TRUE(term.Matches("cat"));
+  EXPECT_TRUE(term.Matches("category"));
+  EXPECT_FALSE(term.Matches("cow"));
+  EXPECT_TRUE(MatchPattern("category", "c" + stars + "t"  + stars));
+}
 
 TEST(MatchPattern, WholeWordsWithEachWildcard) {
   struct Case {

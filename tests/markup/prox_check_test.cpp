@@ -64,12 +64,22 @@ TEST(ProxCheck, PairsWithinOneSection) {
 TEST(ProxCheck, PairsAcrossSections) {
   RunCases({
       // Word numbers overlap at a boundary: a word split off by a bold
-      // element stands at distance 0 from the one before it.
-      {"<p>x cat<b>dog</b> y</p>", "cat", "dog", kWord, 0, true,
+      // element stands at distance 0 from the one before it (/0w, stored
+      // distance 1).
+      {"<p>x cat<b>dog</b> y</p>", "cat", "dog", kWord, 1, true,
        "<p>x [cat]{1} <b>[dog]{2} </b> y</p>"},
-      {"<p>x dog<b>cat</b> y</p>", "cat", "dog", kWord, 0, true, "<p>x dog<b>cat</b> y</p>"},
-      {"<p>x dog<b>cat</b> y</p>", "cat", "dog", kWord, 0, false,
+      {"<p>x dog<b>cat</b> y</p>", "cat", "dog", kWord, 1, true, "<p>x dog<b>cat</b> y</p>"},
+      {"<p>x dog<b>cat</b> y</p>", "cat", "dog", kWord, 1, false,
        "<p>x [dog]{1} <b>[cat]{2} </b> y</p>"},
+      // A tag between two words does not bring them closer: /1w (stored 2)
+      // pairs neighbours only, with or without the bold element.
+      {"<p>cat a b dog</p>", "cat", "dog", kWord, 2, false, "<p>cat a b dog</p>"},
+      {"<p>cat a b <b>dog</b></p>", "cat", "dog", kWord, 2, false, "<p>cat a b <b>dog</b></p>"},
+      {"<p>dog a b <b>cat</b></p>", "cat", "dog", kWord, 2, false, "<p>dog a b <b>cat</b></p>"},
+      {"<p>cat a <b>dog</b></p>", "cat", "dog", kWord, 2, false,
+       "<p>[cat]{1}  a <b>[dog]{2} </b></p>"},
+      {"<p>cat a b <b>c</b> dog</p>", "cat", "dog", kWord, 4, true,
+       "<p>[cat]{1}  a b <b>c</b> [dog]{2} </p>"},
       // Same sentence, distance 0, in three sections.
       {"<p>the <b>cat</b> and dog</p>", "cat", "dog", kSent, 0, true,
        "<p>the <b>[cat]{1} </b> and [dog]{2} </p>"},
@@ -94,9 +104,10 @@ TEST(ProxCheck, HeldSectionsComeOutInDocumentOrder) {
   h->AddProximity(MakeCheck("cat", "dog", kPara, 1, false));
   h->AddTerm(std::make_unique<HighlightTerm>("x", 0));
   // The first section waits for the pair; later text queues behind it.
-  ASSERT_EQ(h->ParseBuffer("<p>x cat</p><p>x a dog</p><p>x</p>"), 1);
-  EXPECT_EQ(h->GetCopy(),
-            "<p>[x cat]{1} </p><p>[x]{2}  a [dog]{3} </p><p>[x]{4} </p>");
+  ASSERT_EQ(h->ParseBuffer("<body><p>x cat</p><p>x a dog</p><p>x</p>"), 1);
+  const std::string copy = h->GetCopy();
+  EXPECT_EQ(copy.substr(copy.find("<body>")),
+            "<body><p>[x cat]{1} </p><p>[x]{2}  a [dog]{3} </p><p>[x]{4} </p></body>");
   EXPECT_EQ(h->GetHighlightCount(), 4);
 }
 
@@ -133,7 +144,7 @@ TEST(ProxCheck, KeptHitsStayFewInOneLongParagraph) {
   // Every hit of one paragraph may pair with every later one; kept are only
   // each term's latest hit and the hits still waiting for a partner.
   Probe p(MakeCheck("cat", "dog", kPara, 0, false));
-  std::string html = "<p>cat";
+  std::string html = "<body><p>cat";
   for (int i = 0; i < 300; ++i) html += " <b>cat</b> dog";
   ASSERT_EQ(p.ParseBuffer(html + "</p>"), 1);
   EXPECT_LE(*std::max_element(p.kept.begin(), p.kept.end()), 2u);

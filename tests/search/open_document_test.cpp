@@ -120,6 +120,17 @@ TEST_P(OpenDocumentTest, ProximityMarksOnlyThePairedWords) {
   EXPECT_EQ(copy.find("second <b"), std::string::npos);
 }
 
+TEST_P(OpenDocumentTest, AQuotedWordAfterAProximityOperatorIsPaired) {
+  for (const char* query : {"cat /3w \"dog\"", "cat /+3w \"dog\""}) {
+    CQuery q(connection_);
+    const std::string copy = open(q, query, 0);
+    ASSERT_EQ(q.GetCount(), 1) << query;
+    EXPECT_EQ(q.GetHighlightCount(), 2) << query;
+    EXPECT_NE(copy.find(">dog</b>"), std::string::npos) << query;
+    EXPECT_EQ(copy.find("second <b"), std::string::npos) << query << ": the lone cat is no pair";
+  }
+}
+
 TEST_P(OpenDocumentTest, QuotedKeywordMarksItsWordsInARow) {
   CQuery q(connection_);
   std::string copy = open(q, "\"second cat\"", 0);

@@ -29,6 +29,9 @@ class HighlightTerm {
 
  private:
   std::string m_strPattern;
+  // The pattern with each run of wildcards cut to what it allows ("**" is
+  // "*", "!*" is "*"): the same matches, at the cost of one wildcard.
+  std::string m_strMatch;
   std::int32_t m_nField;
   bool m_bWildcards;  // plain words compare directly
   // Cheap tests that turn most words away before the pattern is matched:

@@ -87,6 +87,7 @@ class VeltHTMLParseHighlight : public VeltParseHTMLFile {
   config::FieldMask m_fieldsActive;
   std::string m_strBaseHref;
   bool m_bBaseWritten = false;
+  bool m_bBodySeen = false;  // a BODY start or end tag was read
   std::int32_t m_nHighlights = 0;
   std::ostream* m_pArchive = nullptr;
   // Encoding the copy is converted to, and whether it starts with a BOM.
