@@ -174,6 +174,7 @@ void CBrowserView::ShowDocument() {
   m_nCurrentHighlight = 1;
   m_nHighlightCount = doc->GetQuery().GetHighlightCount();
   m_nMarkedHighlight = 0;
+  m_nSettledHighlight = 0;
   SetPending(true);
   Navigate(doc->GetDocumentURL());
 }
@@ -188,6 +189,7 @@ void CBrowserView::ShowFailedPaper() {
   m_nCurrentHighlight = 0;
   m_nHighlightCount = 0;
   m_nMarkedHighlight = 0;
+  m_nSettledHighlight = 0;
   SetPending(false);
   emit commandStateChanged();
   Navigate(failed_paper_page(title));
@@ -220,6 +222,7 @@ void CBrowserView::MarkCurrentHighlight() {
                                     [self, n](const QVariant& value) {
                                       if (self.isNull()) return;
                                       const QVariantMap result = value.toMap();
+                                      self->m_nSettledHighlight = n;
                                       if (!result.value(QStringLiteral("found")).toBool()) return;
                                       self->m_nMarkedHighlight = n;
                                       emit self->highlightMarked(n, result.value(QStringLiteral("marked")).toBool(),
@@ -292,6 +295,7 @@ void CBrowserView::OnRendererTerminated(QWebEnginePage::RenderProcessTermination
   const bool again = m_nLastCrashMs >= 0 && now - m_nLastCrashMs < kCrashRepeatMs;
   m_nLastCrashMs = now;
   m_nMarkedHighlight = 0;
+  m_nSettledHighlight = 0;
   m_bLoading = false;
   QPointer<CBrowserView> self(this);
   QMetaObject::invokeMethod(

@@ -39,6 +39,9 @@ class CBrowserView : public CView {
   bool IsFailed() const { return m_bFailed; }
   // The hit last marked as the current one in the page (0: none yet).
   int GetMarkedHighlight() const { return m_nMarkedHighlight; }
+  // The hit the page last answered for, marked or not: a copy written
+  // without hit markup holds no anchors, and its hits are never marked.
+  int GetSettledHighlight() const { return m_nSettledHighlight; }
   // The address asked for last (the anchor included).
   const QUrl& GetRequestedUrl() const { return m_urlRequested; }
   NavigationState GetNavigationState() const;
@@ -81,6 +84,7 @@ class CBrowserView : public CView {
   int m_nCurrentHighlight = 0;
   int m_nHighlightCount = 0;
   int m_nMarkedHighlight = 0;
+  int m_nSettledHighlight = 0;
   bool m_bPending = false;
   bool m_bShown = false;
   bool m_bFailed = false;

@@ -101,7 +101,7 @@ void CScreenshotTour::Step() {
     case 5: {  // then once more at the second hit, marked as the current one
       const CBrowserView* pane = m_pFrame->GetBrowserView();
       const bool done = pane != nullptr && pane->IsShown() && !pane->IsPending() && m_pFrame->IsReady() &&
-                        (pane->GetHighlightCount() == 0 || pane->GetMarkedHighlight() == pane->GetCurrentHighlight());
+                        (pane->GetHighlightCount() == 0 || pane->GetSettledHighlight() == pane->GetCurrentHighlight());
       if (!done) {
         if (elapsed > kLoadLimitMs) Fail(QStringLiteral("the document did not load"));
         return;

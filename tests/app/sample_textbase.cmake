@@ -31,3 +31,14 @@ file(WRITE ${OUT}/settings.ini
   "\n[Files]\nSpecial Tags=${OUT}/textbase/special-tags.ini\n"
   "\n[HIGHLIGHT]\nStart=<span class=\"koru-hit\" style=\"background:#ffe066\">\nEnd=</span>\n"
   "Anchor=<a name=\"HLN%d\"></a>\n")
+
+# The same textbase with settings that have no hit markup, as an installed
+# settings file may: the copy is written without marks or anchors.
+file(MAKE_DIRECTORY ${OUT}/private-plain)
+file(CHMOD ${OUT}/private-plain DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+file(WRITE ${OUT}/settings-plain.ini
+  "[HKEY_LOCAL_MACHINE\\SOFTWARE\\VELT\\KORU98]\n"
+  "ConfigFile=${OUT}/textbase/KORU98.cfg\n"
+  "documentfile=${OUT}/private-plain/document.html\n"
+  "documentURL=file://${OUT}/private-plain/document.html\n"
+  "\n[Files]\nSpecial Tags=${OUT}/textbase/special-tags.ini\n")
