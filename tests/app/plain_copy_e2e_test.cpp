@@ -5,6 +5,7 @@
 // for the next paper. KORU98_SETTINGS names such settings.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
