@@ -37,7 +37,6 @@ int following_kind(int following) {
   if (following == ' ' || following == '\t') return 2;
   return 0;
 }
-constexpr int kFollowingOfKind[3] = {-1, '\n', ' '};
 
 // The effect of one byte outside control sequences on a boundary count;
 // true when it counts a boundary.
