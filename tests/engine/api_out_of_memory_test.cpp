@@ -28,7 +28,7 @@ extern "C" const char* __lsan_default_options();
 extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
 extern "C" void __lsan_disable() __attribute__((weak));
 namespace {
-const bool g_leaks_untracked = [] {
+[[maybe_unused]] const bool g_leaks_untracked = [] {
   if (__lsan_disable != nullptr) __lsan_disable();
   return true;
 }();
