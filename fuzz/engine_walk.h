@@ -75,9 +75,12 @@ inline void saved_roundtrip(VELT_RESULTLIST list, const std::filesystem::path& f
   if (!VELT_newwritebitmap(file.c_str(), 0, list)) return;
   std::uint32_t length = 0;
   const VELT_RESULTLIST again = VELT_newreadbitmap(file.c_str(), 0, &length);
-  if (VELT_countresults(again) != VELT_countresults(list)) std::abort();
-  for (std::int32_t i = 0; i < VELT_countresults(list); ++i)
-    if (VELT_gettextno(again, i) != VELT_gettextno(list, i)) std::abort();
+  // A damaged textbase may list texts past its last one, which a saved list
+  // drops on reading: a difference is allowed only when damage was reported.
+  bool same = VELT_countresults(again) == VELT_countresults(list);
+  for (std::int32_t i = 0; same && i < VELT_countresults(list); ++i)
+    same = VELT_gettextno(again, i) == VELT_gettextno(list, i);
+  if (!same && VELT_error_count() == 0) std::abort();
   VELT_resultlist_destroy(again);
 }
 

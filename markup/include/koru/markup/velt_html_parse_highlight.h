@@ -69,6 +69,9 @@ class VeltHTMLParseHighlight : public VeltParseHTMLFile {
   void SetFieldFileType(int file_type);
   // Number of anchors in the copy delivered by the last successful parse.
   std::int32_t GetHighlightCount() const { return m_nHighlights; }
+  // Whether the last document parsed had a BODY element: without one the
+  // count stays 0 whatever the copy holds.
+  bool HasBody() const { return m_bBodySeen; }
 
   const std::vector<std::unique_ptr<HighlightTerm>>& GetTerms() const { return m_listTerms; }
   const std::vector<std::unique_ptr<ProxCheck>>& GetProximity() const { return m_listProximity; }
