@@ -7,10 +7,6 @@
 namespace koru::indexer {
 namespace {
 
-constexpr std::size_t kMaxSubfiles = 64;
-// The preloaded directory lives in one handle of at most 65535 bytes.
-constexpr std::size_t kMaxTopEntries = (0xFFFF - 2) / 6;
-
 std::vector<IndexEntry> index_entries(const Vocabulary& vocabulary) {
   std::vector<IndexEntry> entries;
   for (const VocabularyWord& w : vocabulary.words())
@@ -24,23 +20,22 @@ std::vector<IndexEntry> index_entries(const Vocabulary& vocabulary) {
   return entries;
 }
 
-// Page groups of at most LIMIT pages, cut only where no chain runs on.
-std::vector<std::pair<std::size_t, std::size_t>> group_pages(const std::vector<IndexPage>& pages,
+}  // namespace
+
+std::vector<std::pair<std::size_t, std::size_t>> group_pages(const std::vector<bool>& continues_chain,
                                                              std::size_t limit) {
   std::vector<std::pair<std::size_t, std::size_t>> groups;
+  const std::size_t count = continues_chain.size();
   std::size_t begin = 0;
-  while (begin < pages.size()) {
-    std::size_t end = std::min(pages.size(), begin + limit);
-    while (end < pages.size() && end > begin + 1 && pages[end].continues_chain) --end;
-    if (end < pages.size() && pages[end].continues_chain)
-      throw IndexError("a posting chain is longer than a sub-file holds");
+  while (begin < count) {
+    std::size_t end = std::min(count, begin + limit);
+    while (end < count && end > begin + 1 && continues_chain[end]) --end;
+    if (end < count && continues_chain[end]) throw IndexError("a posting chain is longer than a sub-file holds");
     groups.emplace_back(begin, end);
     begin = end;
   }
   return groups;
 }
-
-}  // namespace
 
 InvertedIndexFiles build_inverted_index(const Vocabulary& vocabulary,
                                         const InvertedIndexLayout& layout) {
@@ -55,7 +50,9 @@ InvertedIndexFiles build_inverted_index(const Vocabulary& vocabulary,
   const std::size_t per_file =
       std::clamp<std::size_t>(layout.subfile_directory_limit, 1, kMaxDirectoryEntries);
   std::vector<DirectoryEntry> top;
-  for (auto [begin, end] : group_pages(pages, per_file)) {
+  std::vector<bool> continues_chain;
+  for (const IndexPage& page : pages) continues_chain.push_back(page.continues_chain);
+  for (auto [begin, end] : group_pages(continues_chain, per_file)) {
     if (files.subfiles.size() == kMaxSubfiles)
       throw IndexError("the inverted index needs more than 64 sub-files");
     top.push_back({pages[begin].first_key, kSubDirectorySegment});

@@ -10,15 +10,13 @@
 namespace koru::indexer {
 namespace {
 
-using ValueTexts = std::map<std::uint32_t, std::vector<std::uint32_t>>;  // key -> texts
-
 // The entries of a numeric index and the records they view.
 struct NumericEntries {
   std::deque<std::string> records;  // a deque: records never move
   std::vector<IndexEntry> entries;
 };
 
-NumericEntries numeric_entries(const ValueTexts& values, std::size_t record_limit) {
+NumericEntries numeric_entries(const NumericIndexBuilder::ValueTexts& values, std::size_t record_limit) {
   NumericEntries out;
   auto keep = [&](std::string record) -> std::string_view { return out.records.emplace_back(std::move(record)); };
   std::vector<std::string> carried;  // chain records waiting for the next key
@@ -38,29 +36,28 @@ NumericEntries numeric_entries(const ValueTexts& values, std::size_t record_limi
 
 }  // namespace
 
-std::vector<NumericIndexFile> build_numeric_indexes(const Corpus& corpus,
-                                                    const NumericIndexLayout& layout,
-                                                    const MessageSink& message) {
-  std::map<std::uint8_t, ValueTexts> fields;
-  std::size_t out_of_range = 0;
-  // The highest key keeps room for the closing key after it.
-  const std::uint32_t max_value = 0xFFFFFFFEu - layout.stored_value_offset;
-  for (std::uint32_t t = 1; t <= corpus.text_count(); ++t) {
-    for (const NumericValue& v : corpus.texts[t - 1].numbers) {
-      if (v.value > max_value) {
-        ++out_of_range;
-        continue;
-      }
-      auto& texts = fields[v.field][v.value + layout.stored_value_offset];
-      if (texts.empty() || texts.back() != t) texts.push_back(t);
+// The highest key keeps room for the closing key after it.
+NumericIndexBuilder::NumericIndexBuilder(const NumericIndexLayout& layout)
+    : layout_(layout), max_value_(0xFFFFFFFEu - layout.stored_value_offset) {}
+
+void NumericIndexBuilder::add(std::uint32_t t, const std::vector<NumericValue>& numbers) {
+  for (const NumericValue& v : numbers) {
+    if (v.value > max_value_) {
+      ++out_of_range_;
+      continue;
     }
+    auto& texts = fields_[v.field][v.value + layout_.stored_value_offset];
+    if (texts.empty() || texts.back() != t) texts.push_back(t);
   }
-  if (out_of_range && message)
-    message(std::to_string(out_of_range) + " numeric values too large for the numeric index left out");
+}
+
+std::vector<NumericIndexFile> NumericIndexBuilder::files(const MessageSink& message) const {
+  if (out_of_range_ && message)
+    message(std::to_string(out_of_range_) + " numeric values too large for the numeric index left out");
 
   std::vector<NumericIndexFile> files;
   std::map<std::uint32_t, std::uint8_t> numbers_taken;
-  for (const auto& [field, values] : fields) {
+  for (const auto& [field, values] : fields_) {
     const std::uint32_t number = field & ~0x40u;
     if (auto [it, fresh] = numbers_taken.emplace(number, field); !fresh) {
       if (message)
@@ -68,11 +65,19 @@ std::vector<NumericIndexFile> build_numeric_indexes(const Corpus& corpus,
                 std::to_string(it->second) + "'s");
       continue;
     }
-    const NumericEntries entries = numeric_entries(values, layout.record_limit);
-    const std::vector<IndexPage> pages = pack_pages(entries.entries, layout.page_bytes);
+    const NumericEntries entries = numeric_entries(values, layout_.record_limit);
+    const std::vector<IndexPage> pages = pack_pages(entries.entries, layout_.page_bytes);
     files.push_back({field, number, file_with_directory(pages)});
   }
   return files;
+}
+
+std::vector<NumericIndexFile> build_numeric_indexes(const Corpus& corpus,
+                                                    const NumericIndexLayout& layout,
+                                                    const MessageSink& message) {
+  NumericIndexBuilder builder(layout);
+  for (std::uint32_t t = 1; t <= corpus.text_count(); ++t) builder.add(t, corpus.texts[t - 1].numbers);
+  return builder.files(message);
 }
 
 }  // namespace koru::indexer

@@ -129,9 +129,9 @@ void put_skip(std::string& out, std::uint32_t n) {
   }
 }
 
-// The word's LOCATION data: an entry per text of its any-field list, with
-// COUNT[K] of POS in its K-th text.
-void put_location_data(std::string& out, std::span<const std::uint32_t> count,
+}  // namespace
+
+void append_location_data(std::string& out, std::span<const std::uint32_t> count,
                        std::span<const std::uint16_t> pos) {
   std::size_t o = 0;
   std::uint32_t skipped = 0;
@@ -156,8 +156,6 @@ void put_location_data(std::string& out, std::span<const std::uint32_t> count,
   // the word's own data, not run into the next word's.
   put_skip(out, skipped);
 }
-
-}  // namespace
 
 PositionalFiles build_positional_index(const Corpus& corpus, const Vocabulary& vocabulary) {
   const auto& words = vocabulary.words();
@@ -184,7 +182,7 @@ PositionalFiles build_positional_index(const Corpus& corpus, const Vocabulary& v
       throw IndexError("the positional index outgrows 4 GB");
     velt::put_u16(records, w.number);
     velt::put_u32(records, static_cast<std::uint32_t>(files.location.size()));
-    put_location_data(
+    append_location_data(
         files.location,
         std::span<const std::uint32_t>(pos.count).subspan(pos.pair_start[i], pos.pair_start[i + 1] - pos.pair_start[i]),
         std::span<const std::uint16_t>(pos.pos).subspan(pos.start[i], pos.end[i] - pos.start[i]));

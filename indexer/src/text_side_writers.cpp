@@ -85,28 +85,8 @@ class TextbaseFilesWriter : public ComponentWriter {
   std::string_view name() const override { return "textbase files"; }
   bool needs_vocabulary() const override { return false; }
   void write(BuildContext& ctx, TextbaseOutput& out) override {
-    const std::filesystem::path& staging = out.staging();
-    write_file(staging / definition_file_name(ctx.corpus), build_definition(ctx.corpus, options_.definition));
-    write_file(staging / kDocumentListFile, build_document_list(ctx.corpus, ctx.message));
-
-    IndexConfig config;
-    config.index_name = ctx.corpus.name;
-    config.index_folder = options_.index_folder.empty()
-                              ? std::filesystem::absolute(out.destination()).string()
-                              : options_.index_folder;
-    config.www_address = options_.www_address;
-    config.www_root_folder = options_.www_root_folder;
-    config.index_dynamic = options_.index_dynamic;
-    config.code_page = options_.code_page;
-    config.definition_file = definition_file_name(ctx.corpus);
-    for (const auto& type : options_.file_types) {
-      const std::string ftd = type.ftd.filename().string();
-      if (ftd.empty()) throw IndexError("file type " + type.name + " has no FTD file");
-      copy_into(type.ftd, staging / ftd);
-      config.file_types.push_back({type.name, ftd, type.format});
-    }
-    write_file(staging / index_config_file_name(ctx.corpus), build_index_config(config));
-    if (!options_.special_tags.empty()) copy_into(options_.special_tags, staging / kSpecialTagsFile);
+    write_file(out.staging() / kDocumentListFile, build_document_list(ctx.corpus, ctx.message));
+    write_textbase_description(ctx.corpus, options_, out);
   }
 
  private:
@@ -126,6 +106,31 @@ class PreloadWriter : public ComponentWriter {
 };
 
 }  // namespace
+
+void write_textbase_description(const Corpus& corpus, const TextbaseFilesOptions& options,
+                                TextbaseOutput& out) {
+  const std::filesystem::path& staging = out.staging();
+  write_file(staging / definition_file_name(corpus), build_definition(corpus, options.definition));
+
+  IndexConfig config;
+  config.index_name = corpus.name;
+  config.index_folder = options.index_folder.empty()
+                            ? std::filesystem::absolute(out.destination()).string()
+                            : options.index_folder;
+  config.www_address = options.www_address;
+  config.www_root_folder = options.www_root_folder;
+  config.index_dynamic = options.index_dynamic;
+  config.code_page = options.code_page;
+  config.definition_file = definition_file_name(corpus);
+  for (const auto& type : options.file_types) {
+    const std::string ftd = type.ftd.filename().string();
+    if (ftd.empty()) throw IndexError("file type " + type.name + " has no FTD file");
+    copy_into(type.ftd, staging / ftd);
+    config.file_types.push_back({type.name, ftd, type.format});
+  }
+  write_file(staging / index_config_file_name(corpus), build_index_config(config));
+  if (!options.special_tags.empty()) copy_into(options.special_tags, staging / kSpecialTagsFile);
+}
 
 std::string definition_file_name(const Corpus& corpus) { return corpus.name + ".ini"; }
 std::string index_config_file_name(const Corpus& corpus) { return corpus.name + ".cfg"; }

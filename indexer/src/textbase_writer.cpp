@@ -45,24 +45,21 @@ class NumericIndexWriter : public ComponentWriter {
   }
 };
 
-void report_skipped_words(const Corpus& corpus, const MessageSink& message) {
-  if (!message) return;
-  for (std::uint32_t t = 1; t <= corpus.text_count(); ++t) {
-    const Text& text = corpus.texts[t - 1];
-    const std::string which = "text " + std::to_string(t) + (text.source.empty() ? "" : " (" + text.source + ")");
-    if (text.skipped_long_words != 0)
-      message(which + ": " + std::to_string(text.skipped_long_words) + " words longer than " +
-              std::to_string(kMaxWordLength) + " bytes left out of the dictionary");
-    if (text.skipped_long_keywords != 0)
-      message(which + ": " + std::to_string(text.skipped_long_keywords) + " keywords longer than " +
-              std::to_string(kMaxWordLength) + " bytes not indexed whole (their words are)");
-    if (text.skipped_new_forms != 0)
-      message(which + ": " + std::to_string(text.skipped_new_forms) + " words left out past the " +
-              std::to_string(kMaxTextForms) + " different words a text holds");
-  }
-}
-
 }  // namespace
+
+void report_skipped_words(std::uint32_t t, const Text& text, const MessageSink& message) {
+  if (!message) return;
+  const std::string which = "text " + std::to_string(t) + (text.source.empty() ? "" : " (" + text.source + ")");
+  if (text.skipped_long_words != 0)
+    message(which + ": " + std::to_string(text.skipped_long_words) + " words longer than " +
+            std::to_string(kMaxWordLength) + " bytes left out of the dictionary");
+  if (text.skipped_long_keywords != 0)
+    message(which + ": " + std::to_string(text.skipped_long_keywords) + " keywords longer than " +
+            std::to_string(kMaxWordLength) + " bytes not indexed whole (their words are)");
+  if (text.skipped_new_forms != 0)
+    message(which + ": " + std::to_string(text.skipped_new_forms) + " words left out past the " +
+            std::to_string(kMaxTextForms) + " different words a text holds");
+}
 
 std::unique_ptr<ComponentWriter> make_word_list_writer() { return std::make_unique<WordListWriter>(); }
 std::unique_ptr<ComponentWriter> make_inverted_index_writer() {
@@ -185,7 +182,7 @@ BuildResult write_textbase(const Corpus& corpus, const std::string& destination,
       throw IndexError("posting records must fit a page with its count and one entry");
     if (corpus.name.empty() || corpus.name.size() > velt::kTextbaseNameMax)
       throw IndexError("the textbase name must have 1 to 8 characters");
-    report_skipped_words(corpus, message);
+    for (std::uint32_t t = 1; t <= corpus.text_count(); ++t) report_skipped_words(t, corpus.texts[t - 1], message);
     std::mutex message_mutex;
     MessageSink one_at_a_time;
     if (message)

@@ -6,12 +6,6 @@
 #include "koru/indexer/paged_index.h"
 
 namespace koru::indexer {
-namespace {
-
-struct TitleEntry {
-  std::uint32_t text;
-  std::string title;
-};
 
 std::string stored_title(std::string_view title) {
   std::string t(title.substr(0, title.find('\0')));
@@ -19,7 +13,7 @@ std::string stored_title(std::string_view title) {
   return t;
 }
 
-std::string encode_run(const std::vector<TitleEntry>& entries) {
+std::string encode_title_run(const std::vector<TitleEntry>& entries) {
   std::string run;
   velt::put_u16(run, static_cast<std::uint16_t>(entries.size()));
   std::size_t offset = 2 + 6 * entries.size();
@@ -32,8 +26,6 @@ std::string encode_run(const std::vector<TitleEntry>& entries) {
   run.resize(kTitleRunBytes, '\0');
   return run;
 }
-
-}  // namespace
 
 std::size_t title_group_runs(std::size_t runs) { return std::size_t{1} << (runs / 5119); }
 
@@ -67,7 +59,7 @@ TitleFiles build_titles(const std::vector<std::string_view>& titles) {
 
   TitleFiles files;
   files.title_file.assign(kTitleFirstSegment * 2048, '\0');
-  for (const auto& run : runs) files.title_file += encode_run(run);
+  for (const auto& run : runs) files.title_file += encode_title_run(run);
   const std::size_t r = title_group_runs(runs.size());
   velt::put_u16(files.directory, static_cast<std::uint16_t>(runs.size()));
   for (std::size_t i = 0; i < runs.size(); i += r) velt::put_u32(files.directory, runs[i].front().text);

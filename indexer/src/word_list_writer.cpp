@@ -112,12 +112,16 @@ void put_rows(std::string& out, const std::vector<Row>& rows) {
 }  // namespace
 
 WordListFiles build_word_list(const Vocabulary& vocabulary, const FieldSet& fields) {
+  return build_word_list(std::span<const VocabularyWord>(vocabulary.words()), fields);
+}
+
+WordListFiles build_word_list(std::span<const VocabularyWord> words, const FieldSet& fields) {
   std::vector<int> slot_of_field(velt::kFieldCount);
   for (int f = 0; f < velt::kFieldCount; ++f) slot_of_field[static_cast<std::size_t>(f)] = fields.wildcard_slot(f);
   const std::size_t slots = static_cast<std::size_t>(fields.wildcard_slot_count());
 
   std::vector<std::vector<const VocabularyWord*>> by_length(kPlainRows + 1);
-  for (const VocabularyWord& w : vocabulary.words())
+  for (const VocabularyWord& w : words)
     if (!w.form.empty() && w.form.size() <= kPlainRows) by_length[w.form.size()].push_back(&w);
 
   WordListFiles files;

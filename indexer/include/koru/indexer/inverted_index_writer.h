@@ -16,11 +16,16 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "koru/indexer/vocabulary.h"
 
 namespace koru::indexer {
+
+constexpr std::size_t kMaxSubfiles = 64;
+// The preloaded directory lives in one handle of at most 65535 bytes.
+constexpr std::size_t kMaxTopEntries = (0xFFFF - 2) / 6;
 
 struct InvertedIndexLayout {
   std::size_t page_bytes = 16384;
@@ -33,6 +38,12 @@ struct InvertedIndexFiles {
   std::vector<std::string> subfiles;  // WRDTXT00, WRDTXT01, ...
   std::string top_directory;          // PRELOAD section C
 };
+
+// Sub-files of at most LIMIT pages, given whether each page's first entry
+// continues the previous page's chain: [begin, end) each, cut only before a
+// page that starts a chain. Throws IndexError for a chain longer than LIMIT.
+std::vector<std::pair<std::size_t, std::size_t>> group_pages(const std::vector<bool>& continues_chain,
+                                                             std::size_t limit);
 
 InvertedIndexFiles build_inverted_index(const Vocabulary& vocabulary,
                                         const InvertedIndexLayout& layout);

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,23 @@ struct NumericIndexFile {
   std::uint8_t field;
   std::uint32_t number;  // NUMB%04d
   std::string bytes;
+};
+
+// The values of texts given one after another, in text order; small enough
+// to hold (a few values a text).
+class NumericIndexBuilder {
+ public:
+  using ValueTexts = std::map<std::uint32_t, std::vector<std::uint32_t>>;  // key -> texts
+
+  explicit NumericIndexBuilder(const NumericIndexLayout& layout);
+  void add(std::uint32_t text, const std::vector<NumericValue>& numbers);
+  std::vector<NumericIndexFile> files(const MessageSink& message = {}) const;
+
+ private:
+  NumericIndexLayout layout_;
+  std::uint32_t max_value_;
+  std::map<std::uint8_t, ValueTexts> fields_;
+  std::size_t out_of_range_ = 0;
 };
 
 std::vector<NumericIndexFile> build_numeric_indexes(const Corpus& corpus,

@@ -15,6 +15,8 @@
 //    equal positions are stored once.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "koru/indexer/corpus.h"
@@ -29,6 +31,11 @@ struct PositionalFiles {
   std::string address;
   std::string location;
 };
+
+// Appends a word's LOCATION data to OUT: an entry per text of its any-field
+// list, with COUNT[K] of POS (ascending, distinct) in its K-th text.
+void append_location_data(std::string& out, std::span<const std::uint32_t> count,
+                          std::span<const std::uint16_t> pos);
 
 // Throws IndexError when LOCATION would outgrow its 32-bit offsets.
 PositionalFiles build_positional_index(const Corpus& corpus, const Vocabulary& vocabulary);

@@ -21,5 +21,7 @@ using PreloadSectionBytes = std::array<std::string_view, 5>;
 // Throws IndexError for a textbase name that is empty or longer than 8
 // bytes, and for a section longer than 65535 bytes.
 std::string build_preload(const Corpus& corpus, const PreloadSectionBytes& sections);
+std::string build_preload(const std::string& name, const FieldSet& fields, std::uint32_t text_count,
+                          const PreloadSectionBytes& sections);
 
 }  // namespace koru::indexer

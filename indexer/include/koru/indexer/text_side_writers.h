@@ -44,6 +44,12 @@ std::string definition_file_name(const Corpus& corpus);
 std::string index_config_file_name(const Corpus& corpus);
 constexpr const char* kDocumentListFile = "TEXT/Dict.qrn";
 
+// What describes textbase CORPUS.name (only its name and fields are read):
+// the definition file, the index configuration, the FTD and special-tags
+// copies; every file of make_textbase_files_writer but the document list.
+void write_textbase_description(const Corpus& corpus, const TextbaseFilesOptions& options,
+                                TextbaseOutput& out);
+
 std::unique_ptr<ComponentWriter> make_text_files_writer();
 std::unique_ptr<ComponentWriter> make_titles_writer();
 std::unique_ptr<ComponentWriter> make_entries_writer();

@@ -81,6 +81,9 @@ std::unique_ptr<ComponentWriter> make_numeric_index_writer();
 // text side).
 std::vector<std::unique_ptr<ComponentWriter>> default_writers();
 
+// What was left out of text T's words, told to MESSAGE.
+void report_skipped_words(std::uint32_t t, const Text& text, const MessageSink& message);
+
 struct BuildResult {
   bool ok = false;
   std::string error;

@@ -45,4 +45,15 @@ TitleFiles build_titles(const std::vector<std::string_view>& titles);
 // Runs per title group for B runs.
 std::size_t title_group_runs(std::size_t runs);
 
+// A title as the title file keeps it: up to its first NUL, at most kTitleMax
+// bytes.
+std::string stored_title(std::string_view title);
+
+struct TitleEntry {
+  std::uint32_t text;
+  std::string title;  // stored_title()
+};
+// One run of kTitleRunBytes: a count, {text, offset} per entry, the titles.
+std::string encode_title_run(const std::vector<TitleEntry>& entries);
+
 }  // namespace koru::indexer

@@ -45,6 +45,10 @@ struct VocabularyWord {
   bool occurs_in(std::uint8_t field) const;
 };
 
+// The fields a word of FIELD is indexed under, ascending: any field (0), its
+// own field and the fields its INDEX key lists.
+std::vector<std::uint8_t> index_fields(const FieldSet& fields, std::uint8_t field);
+
 class Vocabulary {
  public:
   // RECORD_LIMIT bounds every posting record (chains beyond it). Words that

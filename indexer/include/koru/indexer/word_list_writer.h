@@ -40,6 +40,9 @@ struct WordListFiles {
 };
 
 WordListFiles build_word_list(const Vocabulary& vocabulary, const FieldSet& fields);
+// The same from WORDS in any order: their forms, numbers and the fields of
+// their postings.
+WordListFiles build_word_list(std::span<const VocabularyWord> words, const FieldSet& fields);
 
 // Records per block: plain section, and wildcard section with N flag slots.
 std::size_t plain_records_per_block(std::size_t length);

@@ -1,0 +1,103 @@
+// The text side of a streamed build: each family of files takes a text as it
+// comes and writes what it can at once, keeping only what the end needs
+// (a text file's location directory, the start of each title run, the
+// entries to sort, the unit head files). Files and messages are those of
+// the corpus writers for the same texts.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "koru/indexer/corpus.h"
+#include "koru/indexer/textbase_output.h"
+#include "koru/indexer/title_writer.h"
+#include "koru/indexer/unit_index_writer.h"
+#include "koru/indexer/vocabulary.h"
+#include "output_file.h"
+
+namespace koru::indexer {
+
+// TEXT0000.. with their location directories.
+class TextFilesStream {
+ public:
+  TextFilesStream(TextbaseOutput& out, const MessageSink& message) : out_(out), message_(message) {}
+  void add(std::uint32_t t, const Text& text);
+  void finish(std::uint32_t text_count);
+
+ private:
+  void open(std::uint32_t file);
+  void close();
+
+  TextbaseOutput& out_;
+  const MessageSink& message_;
+  std::unique_ptr<OutputFile> file_;
+  std::uint32_t number_ = 0;
+  std::string directory_;
+};
+
+// HEADER, and the run directory that start-up preloads.
+class TitlesStream {
+ public:
+  explicit TitlesStream(TextbaseOutput& out);
+  void add(std::uint32_t t, const Text& text);
+  // Start-up section D.
+  std::string finish();
+
+ private:
+  OutputFile file_;
+  std::vector<TitleEntry> run_;
+  std::size_t used_ = 0;  // bytes of run_
+  std::vector<std::uint32_t> run_first_;  // first text of every run written or open
+};
+
+// ENTRY000.. and ENTRYKEY. The entries themselves are kept for the key
+// file's sort: one short string a text.
+class EntriesStream {
+ public:
+  EntriesStream(TextbaseOutput& out, const MessageSink& message) : out_(out), message_(message) {}
+  void add(std::uint32_t t, const Text& text);
+  void finish(std::uint32_t text_count);
+
+ private:
+  void write_group(std::uint32_t last);  // LAST: the last text the group may hold
+
+  TextbaseOutput& out_;
+  const MessageSink& message_;
+  std::uint32_t group_first_ = 0;  // first text number of the open group
+  std::vector<std::string> group_ = std::vector<std::string>(256);
+  std::uint32_t file_number_ = 0;
+  std::unique_ptr<OutputFile> file_;
+  std::string all_;                    // every entry, end to end
+  std::vector<std::uint32_t> starts_;  // by text - 1, and the end
+  std::uint32_t last_text_ = 0;
+};
+
+// TEXT/Dict.qrn.
+class DocumentListStream {
+ public:
+  DocumentListStream(TextbaseOutput& out, const MessageSink& message);
+  void add(std::uint32_t t, const Text& text);
+  void finish() { file_.close(); }
+
+ private:
+  const MessageSink& message_;
+  OutputFile file_;
+};
+
+// SNTCHEAD and SENTENCE, or PARGHEAD and PARAG.
+class UnitsStream {
+ public:
+  UnitsStream(TextbaseOutput& out, UnitKind kind);
+  void add(std::uint32_t t, const Text& text);
+  void finish();
+
+ private:
+  TextbaseOutput& out_;
+  UnitKind kind_;
+  OutputFile data_;
+  std::string head_;
+};
+
+}  // namespace koru::indexer
