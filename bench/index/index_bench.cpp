@@ -4,6 +4,7 @@
 //
 //   index_bench [--work DIR] [--html DIR] [--texts N] [--runs N]
 //               [--large N] [--copies N] [--reuse]
+//   index_bench --scale N,N,... [--work DIR] [--velt PATH]
 //
 // Corpora:
 //  - the HTML pages of the Python documentation. Ours is measured twice: the
@@ -26,6 +27,12 @@
 //    long texts, the extracted Python pages repeated (--copies, 10 unless
 //    told; 0: none), ours through the corpus model. With --reuse a larger
 //    corpus whose three indexes are already there is not built again.
+// With --scale, only ours, at each of the given numbers of synthetic texts
+// (one build each): `velt index` on the texts written as HTML pages (its
+// whole run: reading and writing, peak of the process), and the corpus
+// model both ways, held whole then written, and streamed text by text
+// (StreamingTextbaseWriter). --velt names another velt to run, such as an
+// older build, for a before-and-after table.
 // Each figure is the median of the runs (3 unless told). Peak memory is the
 // child's VmHWM at its end (for `velt index`, its ru_maxrss); "held" is the
 // child's resident size with its input loaded, just before the build starts.
@@ -42,6 +49,7 @@
 #include "bench_common.h"
 #include "koru/indexer/document_reading.h"
 #include "koru/indexer/index_definition.h"
+#include "koru/indexer/streaming_textbase_writer.h"
 #include "koru/indexer/text_builder.h"
 #include "koru/indexer/text_side_writers.h"
 #include "peers.h"
@@ -60,6 +68,8 @@ struct Options {
   int large = 170000;
   int copies = 10;
   bool reuse = false;
+  std::vector<int> scale;
+  std::string velt = KORU_BENCH_VELT;
 };
 
 std::uintmax_t folder_bytes(const fs::path& p) {
@@ -169,6 +179,35 @@ Corpus corpus_of_docs(const std::vector<BenchDoc>& docs) {
   return c;
 }
 
+// The same texts streamed: each built, handed to the writer and dropped.
+void write_ours_streamed(const std::vector<BenchDoc>& docs, const fs::path& out, const TextbaseFilesOptions& files) {
+  std::error_code ec;
+  fs::remove_all(out, ec);
+  FieldSet fields;
+  StreamingTextbaseWriter writer("SYNTH", fields, out.string(), files);
+  TextBuilder b(fields);
+  for (const BenchDoc& d : docs) {
+    b.set_title(d.title);
+    b.add_text(0, d.title);
+    b.end_paragraph();
+    std::size_t start = 0;
+    while (start <= d.body.size()) {
+      std::size_t end = d.body.find('\n', start);
+      if (end == std::string::npos) end = d.body.size();
+      b.add_text(0, std::string_view(d.body).substr(start, end - start));
+      b.end_paragraph();
+      start = end + 1;
+    }
+    b.set_stored(d.title + "\n" + d.body);
+    if (!writer.add(b.finish())) break;
+  }
+  const BuildResult r = writer.finish();
+  if (!r.ok) {
+    std::fprintf(stderr, "textbase not written: %s\n", r.error.c_str());
+    std::exit(1);
+  }
+}
+
 void write_ours(const Corpus& corpus, const fs::path& out, const TextbaseFilesOptions& files) {
   auto writers = complete_textbase_writers(files);
   std::error_code ec;
@@ -198,11 +237,13 @@ int child_main(int argc, char** argv) {
   const std::vector<BenchDoc> docs = read_docs(input);
   const long held = proc_status_kb("VmRSS");
   const auto t0 = Clock::now();
+  TextbaseFilesOptions files;
+  files.definition.title = "Texts";
   if (system == "velt") {
     const Corpus c = corpus_of_docs(docs);
-    TextbaseFilesOptions files;
-    files.definition.title = "Texts";
     write_ours(c, output, files);
+  } else if (system == "velt-streamed") {
+    write_ours_streamed(docs, output, files);
   } else if (system == "sqlite") {
     sqlite_build(docs, output);
   } else if (system == "xapian") {
@@ -245,6 +286,83 @@ void print_table(const char* title, double input_mb, const char* unit,
                 held > 0 ? std::to_string(held).substr(0, std::to_string(held).find('.') + 2).c_str() : "-",
                 m.index_mb);
   }
+}
+
+// The synthetic texts as HTML pages the Python pages' definition reads: the
+// title as <title> and <h1>, each paragraph a <p>; a folder per thousand.
+void write_html_pages(const std::vector<BenchDoc>& docs, const fs::path& folder) {
+  for (std::size_t i = 0; i < docs.size(); ++i) {
+    const fs::path dir = folder / std::to_string(i / 1000);
+    if (i % 1000 == 0) fs::create_directories(dir);
+    char name[32];
+    std::snprintf(name, sizeof name, "t%07zu.html", i);
+    std::ofstream out(dir / name, std::ios::binary);
+    out << "<html><head><title>" << docs[i].title << "</title></head><body><h1>" << docs[i].title << "</h1>\n<p>";
+    for (char c : docs[i].body) {
+      if (c == '\n') out << "</p>\n<p>";
+      else out << c;
+    }
+    out << "</p></body></html>\n";
+  }
+}
+
+int scale_main(const Options& o) {
+  const fs::path work = fs::absolute(o.work);
+  const fs::path def = fs::path(KORU_BENCH_SOURCE_DIR) / "python-docs.index";
+  const std::string self = self_exe();
+  struct Row {
+    int texts;
+    double input_mb;
+    ChildResult index;
+    std::string memory, streamed;  // "seconds held_kb peak_kb"
+  };
+  std::vector<Row> rows;
+  for (int n : o.scale) {
+    const fs::path dir = work / ("scale-" + std::to_string(n));
+    const fs::path html = dir / "html", docs_file = dir / "texts.docs";
+    const std::vector<BenchDoc> docs = synthetic_docs(SyntheticShape{n});
+    if (!fs::exists(docs_file)) {
+      std::printf("Writing %d texts as HTML pages in %s ...\n", n, html.c_str());
+      std::fflush(stdout);
+      fs::create_directories(dir);
+      write_html_pages(docs, html);
+      write_docs(docs_file.string(), docs);
+    }
+    Row row{n, static_cast<double>(doc_bytes(docs)) / 1e6, {}, {}, {}};
+    std::printf("%d texts: velt index ...\n", n);
+    std::fflush(stdout);
+    std::error_code ec;
+    fs::remove_all(dir / "velt", ec);
+    row.index = run_child({self, "peak", o.velt, "index", "--definition-file", def.string(), "--documents", html.string(),
+                           "--output", (dir / "velt").string(), "--quiet", "--json"});
+    std::printf("%d texts: corpus model, held then written ...\n", n);
+    std::fflush(stdout);
+    row.memory = run_child({self, "child", "velt", docs_file.string(), (dir / "memory").string()}).output;
+    std::printf("%d texts: corpus model, streamed ...\n", n);
+    std::fflush(stdout);
+    row.streamed = run_child({self, "child", "velt-streamed", docs_file.string(), (dir / "streamed").string()}).output;
+    fs::remove_all(dir / "memory", ec);
+    fs::remove_all(dir / "streamed", ec);
+    rows.push_back(std::move(row));
+  }
+  std::printf("\nScale (one build each; peak: the process's VmHWM or ru_maxrss; held: the texts loaded before the\n"
+              "build, which the corpus-model children hold as strings and velt index never holds)\n");
+  std::printf("  %8s %8s | %-24s | %-32s | %-32s\n", "texts", "text MB", "velt index: s, peak MB",
+              "corpus model held: s, peak, held", "corpus model streamed: s, peak, held");
+  for (const Row& r : rows) {
+    const std::string& out = r.index.output;
+    const std::size_t at = out.find("\"seconds\":"), p = out.rfind("PEAK ");
+    const double secs = at == std::string::npos ? r.index.wall_seconds : std::atof(out.c_str() + at + 10);
+    const double peak = p == std::string::npos ? 0 : std::atof(out.c_str() + p + 5) / 1024.0;
+    double ms = 0, ss = 0;
+    long mh = 0, mp = 0, sh = 0, sp = 0;
+    std::sscanf(r.memory.c_str(), "%lf %ld %ld", &ms, &mh, &mp);
+    std::sscanf(r.streamed.c_str(), "%lf %ld %ld", &ss, &sh, &sp);
+    std::printf("  %8d %8.1f | %8.2f s %9.1f MB | %7.2f s %7.1f MB %7.1f MB | %7.2f s %7.1f MB %7.1f MB\n", r.texts,
+                r.input_mb, secs, peak, ms, static_cast<double>(mp) / 1024, static_cast<double>(mh) / 1024, ss,
+                static_cast<double>(sp) / 1024, static_cast<double>(sh) / 1024);
+  }
+  return 0;
 }
 
 int parent_main(const Options& o) {
@@ -312,7 +430,7 @@ int parent_main(const Options& o) {
     std::error_code ec;
     fs::remove_all(py / "velt", ec);
     run(html_rows[0].second,
-        {self, "peak", KORU_BENCH_VELT, "index", "--definition-file", def.string(), "--documents", o.html.string(), "--output",
+        {self, "peak", o.velt, "index", "--definition-file", def.string(), "--documents", o.html.string(), "--output",
          (py / "velt").string(), "--quiet", "--json"},
         py / "velt", true);
     run(html_rows[1].second, {self, "child", "velt-write", o.html.string(), (py / "velt").string(), def.string()},
@@ -401,12 +519,25 @@ int main(int argc, char** argv) {
     else if (a == "--runs" && has_value) o.runs = std::atoi(argv[++i]);
     else if (a == "--large" && has_value) o.large = std::atoi(argv[++i]);
     else if (a == "--copies" && has_value) o.copies = std::atoi(argv[++i]);
+    else if (a == "--velt" && has_value) o.velt = argv[++i];
+    else if (a == "--scale" && has_value) {
+      const std::string list = argv[++i];
+      for (std::size_t at = 0; at < list.size();) {
+        const std::size_t comma = std::min(list.find(',', at), list.size());
+        o.scale.push_back(std::atoi(list.substr(at, comma - at).c_str()));
+        at = comma + 1;
+      }
+    }
     else {
       std::fprintf(stderr,
                    "usage: index_bench [--work DIR] [--html DIR] [--texts N] [--runs N] [--large N] [--copies N]"
-                   " [--reuse]\n");
+                   " [--reuse]\n       index_bench --scale N,N,... [--work DIR] [--velt PATH]\n");
       return 2;
     }
+  }
+  if (!o.scale.empty()) {
+    fs::create_directories(o.work);
+    return scale_main(o);
   }
   return parent_main(o);
 }

@@ -43,11 +43,16 @@ void reserve_huge_page_heap() {
 }
 #endif
 
+std::once_flag allocator_set_up;
+
 }  // namespace
 
+void keep_default_allocator() {
+  std::call_once(allocator_set_up, [] {});
+}
+
 void retain_freed_memory() {
-  static std::once_flag once;
-  std::call_once(once, [] {
+  std::call_once(allocator_set_up, [] {
 #if defined(__GLIBC__)
     // Blocks of any size come from the heap (none mapped and unmapped on its
     // own), the heap is never trimmed, and threads share the main heap.

@@ -101,21 +101,34 @@ void read_documents(const IndexDefinition& def, const FieldSet& fields, const st
   }
 
   // Workers take the next document in turn and leave its outcome in its
-  // slot; this thread hands the slots over in order as they fill.
-  std::vector<std::optional<DocumentOutcome>> slots(sources.size());
+  // slot; this thread hands the slots over in order as they fill. A worker
+  // runs at most a few documents ahead of the one handed over last, so that
+  // a slow taker never has the whole collection waiting in memory.
+  // Document I has slot I % AHEAD: free by then, as I - AHEAD was handed over.
+  const std::size_t ahead = 2 * static_cast<std::size_t>(threads);
+  std::vector<std::optional<DocumentOutcome>> slots(ahead);
   std::mutex mutex;
-  std::condition_variable filled;
+  std::condition_variable filled, room;
   std::atomic<std::size_t> next{0};
   std::atomic<bool> stop{false};
+  std::size_t handed = 0;   // documents handed over, under the mutex
+  std::size_t waiting = 0;  // workers waiting for room, under the mutex
   auto work = [&] {
     Workspace w(def, fields);
     for (;;) {
       const std::size_t i = next.fetch_add(1);
       if (i >= sources.size() || stop.load()) return;
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        ++waiting;
+        room.wait(lock, [&] { return i < handed + ahead || stop.load(); });
+        --waiting;
+        if (stop.load()) return;
+      }
       DocumentOutcome o = w.read(sources[i]);
       {
         std::lock_guard<std::mutex> lock(mutex);
-        slots[i] = std::move(o);
+        slots[i % ahead] = std::move(o);
       }
       filled.notify_one();
     }
@@ -126,12 +139,18 @@ void read_documents(const IndexDefinition& def, const FieldSet& fields, const st
     DocumentOutcome o;
     {
       std::unique_lock<std::mutex> lock(mutex);
-      filled.wait(lock, [&] { return slots[i].has_value(); });
-      o = std::move(*slots[i]);
-      slots[i].reset();
+      filled.wait(lock, [&] { return slots[i % ahead].has_value(); });
+      o = std::move(*slots[i % ahead]);
+      slots[i % ahead].reset();
+      handed = i + 1;
+      if (waiting > 0) room.notify_all();
     }
     if (!take(i, std::move(o))) {
-      stop = true;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+      }
+      room.notify_all();
       break;
     }
   }

@@ -13,7 +13,7 @@
 namespace koru::indexer {
 namespace {
 
-constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
+constexpr std::size_t kBufferBytes = std::size_t{256} << 10;
 constexpr std::size_t kReadBytes = std::size_t{256} << 10;
 
 [[noreturn]] void fail(const std::string& what, const std::filesystem::path& path) {

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "definition.h"
+#include "koru/indexer/build_memory.h"
 #include "koru/indexer/numeric_index_writer.h"
 #include "koru/indexer/paged_index.h"
 #include "koru/indexer/preload_writer.h"
@@ -51,6 +52,7 @@ struct StreamingTextbaseWriter::Build {
 StreamingTextbaseWriter::StreamingTextbaseWriter(std::string name, FieldSet fields, const std::string& destination,
                                                  TextbaseFilesOptions options, IndexLayout layout,
                                                  MessageSink message, std::size_t run_bytes) {
+  keep_default_allocator();
   try {
     if (layout.record_limit + 8 > std::min(layout.page_bytes, kMaxPageBytes))
       throw IndexError("posting records must fit a page with its count and one entry");

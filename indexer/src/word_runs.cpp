@@ -71,6 +71,9 @@ bool WordTexts::next(WordInText& out) {
 
 WordRuns::WordRuns(const FieldSet& fields, std::filesystem::path folder, std::size_t run_bytes)
     : folder_(std::move(folder)), run_bytes_(std::max<std::size_t>(run_bytes, 1)) {
+  // Reserved whole, so that growing them never holds an old copy beside a new.
+  held_.reserve(run_bytes_ + 4096);
+  entries_.reserve(run_bytes_ / sizeof(Entry) + 16);
   for (std::size_t f = 0; f < targets_.size(); ++f)
     for (std::uint8_t target : index_fields(fields, static_cast<std::uint8_t>(f))) targets_[f].set(target);
 }
@@ -129,18 +132,18 @@ void WordRuns::add(std::uint32_t t, const Text& text) {
       std::sort(b, e);
       e = std::unique(b, e);
     }
-    const std::size_t from = held_.size();
     put_varint(held_, t);
     put_varint(held_, static_cast<std::uint32_t>(o.fields.count()));
-    for (std::size_t f = 0; f < o.fields.size(); ++f)
-      if (o.fields.test(f)) held_.push_back(static_cast<char>(f));
+    for (std::size_t f = o.fields._Find_first(); f < o.fields.size(); f = o.fields._Find_next(f))
+      held_.push_back(static_cast<char>(f));
     put_varint(held_, static_cast<std::uint32_t>(e - b));
     std::uint16_t previous = 0;
     for (auto it = b; it != e; ++it) {
       put_varint(held_, static_cast<std::uint32_t>(*it - previous));
       previous = *it;
     }
-    entries_.push_back({o.id, static_cast<std::uint32_t>(held_.size() - from)});
+
+    entries_.push_back({o.id, static_cast<std::uint32_t>(held_.size())});
   }
   if (held_.size() + entries_.size() * sizeof(Entry) >= run_bytes_) write_run();
 }
@@ -152,6 +155,7 @@ void WordRuns::write_run() {
   std::vector<std::uint32_t> words;  // distinct ids of the run
   std::vector<std::uint32_t> first_of(ids_.size(), kNone);  // id -> its index in words
   std::vector<std::uint32_t> bytes_of;
+  std::uint32_t end = 0;
   for (const Entry& e : entries_) {
     std::uint32_t& k = first_of[e.id];
     if (k == kNone) {
@@ -159,42 +163,42 @@ void WordRuns::write_run() {
       words.push_back(e.id);
       bytes_of.push_back(0);
     }
-    bytes_of[k] += e.size;
+    bytes_of[k] += e.end - end;
+    end = e.end;
   }
   std::vector<std::uint32_t> order(words.size());
   for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return before(words[a], words[b]); });
-  std::vector<std::size_t> place(words.size());  // where word k's entries go in the run's body
-  std::size_t at = 0;
-  for (std::uint32_t k : order) {
-    place[k] = at;
-    at += bytes_of[k];
+  // Entries by word in final order (a counting sort, stable in text order),
+  // copied from where they were gathered straight to the run file.
+  std::vector<std::uint32_t> rank(words.size());
+  for (std::uint32_t r = 0; r < order.size(); ++r) rank[order[r]] = r;
+  std::vector<std::uint32_t> start(words.size() + 1, 0);
+  for (const Entry& e : entries_) ++start[rank[first_of[e.id]] + 1];
+  for (std::size_t r = 0; r < words.size(); ++r) start[r + 1] += start[r];
+  std::vector<std::uint32_t> placed(entries_.size());  // entry indexes by word, then text
+  {
+    std::vector<std::uint32_t> at(start.begin(), start.end() - 1);
+    for (std::uint32_t i = 0; i < entries_.size(); ++i) placed[at[rank[first_of[entries_[i].id]]]++] = i;
   }
-  std::string body(held_.size(), '\0');
-  std::size_t from = 0;
-  for (const Entry& e : entries_) {
-    std::size_t& to = place[first_of[e.id]];
-    std::memcpy(body.data() + to, held_.data() + from, e.size);
-    to += e.size;
-    from += e.size;
-  }
-  held_.clear();
-  held_.shrink_to_fit();
-  entries_.clear();
-  entries_.shrink_to_fit();
 
   OutputFile run(run_path(folder_, runs_));
   std::string header;
-  at = 0;
-  for (std::uint32_t k : order) {
+  for (std::uint32_t r = 0; r < order.size(); ++r) {
+    const std::uint32_t k = order[r];
     header.clear();
     put_u32(header, words[k]);
     put_u32(header, bytes_of[k]);
     run.append(header);
-    run.append(std::string_view(body).substr(at, bytes_of[k]));
-    at += bytes_of[k];
+    for (std::uint32_t j = start[r]; j < start[r + 1]; ++j) {
+      const std::uint32_t i = placed[j];
+      const std::uint32_t from = i == 0 ? 0 : entries_[i - 1].end;
+      run.append(std::string_view(held_).substr(from, entries_[i].end - from));
+    }
   }
   run.close();
+  held_.clear();
+  entries_.clear();
   ++runs_;
 }
 

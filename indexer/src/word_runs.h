@@ -46,7 +46,8 @@ class WordTexts {
 
 class WordRuns {
  public:
-  // RUN_BYTES: what is held before a run is written to FOLDER.
+  // RUN_BYTES: what is held before a run is written to FOLDER (entries and
+  // their index together; writing a run takes half as much again).
   WordRuns(const FieldSet& fields, std::filesystem::path folder, std::size_t run_bytes);
 
   // Text T (from 1, ascending) and its words.
@@ -62,7 +63,7 @@ class WordRuns {
  private:
   struct Entry {
     std::uint32_t id;
-    std::uint32_t size;  // bytes in held_, from the previous entry's end
+    std::uint32_t end;  // in held_; it starts where the previous entry ends
   };
   // A word in the open text: its fields and where its positions go.
   struct Open {

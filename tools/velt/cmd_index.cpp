@@ -1,8 +1,9 @@
 // velt index: builds a textbase from an index definition and a folder of
-// documents. Every document is read into the corpus first, on as many
-// threads as there are processors (skipped ones are listed, never fatal);
-// then the textbase is written in a staging folder and moved into place, so
-// an interrupted or failed run leaves the old textbase.
+// documents. Documents are read on as many threads as there are processors
+// (skipped ones are listed, never fatal) and each is written as it comes,
+// in path order: memory holds a few documents and the word runs, never the
+// whole collection. The textbase is built in a staging folder and moved
+// into place, so an interrupted or failed run leaves the old textbase.
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "koru/indexer/capacity.h"
 #include "koru/indexer/document_reading.h"
 #include "koru/indexer/index_definition.h"
+#include "koru/indexer/streaming_textbase_writer.h"
 #include "koru/indexer/text_file_writer.h"
 #include "koru/indexer/text_side_writers.h"
 
@@ -136,15 +138,22 @@ std::uintmax_t folder_bytes(const fs::path& folder) {
   return total;
 }
 
-void print_summary(const Options& o, const Corpus& corpus, const std::vector<Skipped>& skipped,
-                   std::uintmax_t bytes, std::uintmax_t written, double seconds, const fs::path& out) {
+struct Indexed {
+  std::string name;
+  std::uint32_t documents = 0;
   std::uint64_t words = 0;
-  for (const Text& t : corpus.texts) words += t.position_count;
-  const std::string cfg = (out / index_config_file_name(corpus)).string();
+};
+
+void print_summary(const Options& o, const Indexed& corpus, const std::vector<Skipped>& skipped,
+                   std::uintmax_t bytes, std::uintmax_t written, double seconds, const fs::path& out) {
+  const std::uint64_t words = corpus.words;
+  Corpus named;
+  named.name = corpus.name;
+  const std::string cfg = (out / index_config_file_name(named)).string();
   if (o.json) {
     std::string s = "{\"textbase\":" + json_string(out.string()) + ",\"name\":" + json_string(corpus.name) +
                     ",\"configuration\":" + json_string(cfg) +
-                    ",\"documents\":" + std::to_string(corpus.text_count()) + ",\"words\":" + std::to_string(words) +
+                    ",\"documents\":" + std::to_string(corpus.documents) + ",\"words\":" + std::to_string(words) +
                     ",\"bytes\":" + std::to_string(bytes) + ",\"bytes_written\":" + std::to_string(written) +
                     ",\"seconds\":" + std::to_string(seconds) + ",\"skipped\":[";
     for (std::size_t i = 0; i < skipped.size(); ++i)
@@ -155,7 +164,7 @@ void print_summary(const Options& o, const Corpus& corpus, const std::vector<Ski
   }
   std::printf("Textbase:       %s (%s)\n", out.c_str(), corpus.name.c_str());
   std::printf("Configuration:  %s\n", cfg.c_str());
-  std::printf("Documents:      %u\n", corpus.text_count());
+  std::printf("Documents:      %u\n", corpus.documents);
   std::printf("Words:          %llu\n", static_cast<unsigned long long>(words));
   std::printf("Bytes read:     %llu\n", static_cast<unsigned long long>(bytes));
   std::printf("Bytes written:  %llu\n", static_cast<unsigned long long>(written));
@@ -202,15 +211,25 @@ int cmd_index(int argc, char** argv) {
   Progress progress(!o.quiet && !o.json);
   MessageSink notes = [&](std::string_view text) { progress.say(std::string(text)); };
   if (const std::string plan = capacity_plan(docs.size()); !plan.empty()) notes(plan);
-  Corpus corpus;
-  corpus.name = def->name;
-  corpus.fields = *fields;
+  TextbaseFilesOptions files;
+  files.definition.title = def->title;
+  files.www_address = def->www_address;
+  files.www_root_folder = def->www_root_folder;
+  files.index_dynamic = def->index_dynamic;
+  files.code_page = def->code_page;
+  for (const DocumentType& t : def->types) files.file_types.push_back({t.name, t.format, t.ftd});
+  files.special_tags = def->special_tags;
+  files.index_folder = folder.string();
+  StreamingTextbaseWriter writer(def->name, *fields, out.string(), files, IndexLayout{}, notes);
+
+  Indexed corpus{def->name, 0, 0};
   std::vector<Skipped> skipped;
   std::uintmax_t bytes = 0;
-  corpus.texts.reserve(std::min<std::size_t>(docs.size(), kMaxTexts));
   CapacityCheck capacity;
   std::string full;                   // why no more texts fit
   std::size_t full_at = docs.size();  // the first document that did not fit
+  const fs::path documents_from = fs::absolute(o.documents).lexically_normal();
+  const fs::path documents_to = o.documents_at.empty() ? fs::path() : fs::absolute(o.documents_at).lexically_normal();
   read_documents(*def, *fields, docs, o.jobs, [&](std::size_t i, DocumentOutcome&& read) {
     const std::string path = docs[i].path.string();
     progress.show(i + 1, docs.size(), docs[i].path);
@@ -234,34 +253,21 @@ int cmd_index(int argc, char** argv) {
     }
     std::error_code ec;
     bytes += fs::file_size(docs[i].path, ec);
-    corpus.texts.push_back(std::move(*read.text));
-    return true;
+    if (!documents_to.empty()) read.text->source = moved_path(read.text->source, documents_from, documents_to);
+    ++corpus.documents;
+    corpus.words += read.text->position_count;
+    return writer.add(*read.text);  // a failed build stops reading; finish() says why
   });
   for (std::size_t i = full_at; i < docs.size(); ++i)
     skipped.push_back({docs[i].path.string(), full});
   progress.clear();
-  if (corpus.texts.empty()) {
+  if (corpus.documents == 0) {
     print_summary(o, corpus, skipped, bytes, 0, 0, out);
     return fail("no document could be indexed", kExitInput);
   }
-  if (!o.documents_at.empty()) {
-    const fs::path from = fs::absolute(o.documents).lexically_normal();
-    const fs::path to = fs::absolute(o.documents_at).lexically_normal();
-    for (Text& t : corpus.texts) t.source = moved_path(t.source, from, to);
-  }
 
-  TextbaseFilesOptions files;
-  files.definition.title = def->title;
-  files.www_address = def->www_address;
-  files.www_root_folder = def->www_root_folder;
-  files.index_dynamic = def->index_dynamic;
-  files.code_page = def->code_page;
-  for (const DocumentType& t : def->types) files.file_types.push_back({t.name, t.format, t.ftd});
-  files.special_tags = def->special_tags;
-  files.index_folder = folder.string();
-  auto writers = complete_textbase_writers(files);
   if (!o.quiet && !o.json && ::isatty(STDERR_FILENO)) std::fputs("writing the textbase...", stderr);
-  const BuildResult built = write_textbase(corpus, out.string(), writers, IndexLayout{}, notes);
+  const BuildResult built = writer.finish();
   progress.clear();
   if (!built.ok) return fail("the textbase was not written: " + built.error, kExitOutput);
 

@@ -17,4 +17,9 @@ namespace koru::indexer {
 // from the main thread before threads that allocate are started.
 void retain_freed_memory();
 
+// For a build that holds little for long (a streamed one, where memory is
+// what is bounded): the allocator stays as the process found it, and
+// retain_freed_memory does nothing from then on.
+void keep_default_allocator();
+
 }  // namespace koru::indexer

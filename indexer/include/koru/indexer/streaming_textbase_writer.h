@@ -8,7 +8,8 @@
 // The textbase is byte for byte the one write_textbase() writes with
 // complete_textbase_writers() from the same texts; only the order of
 // messages differs. Like it, the folder is built beside DESTINATION and
-// moved into place only when complete.
+// moved into place only when complete. It leaves the process's allocator as
+// it is (keep_default_allocator): create it before any text builder.
 #pragma once
 
 #include <cstddef>
@@ -24,7 +25,7 @@ namespace koru::indexer {
 
 class StreamingTextbaseWriter {
  public:
-  static constexpr std::size_t kDefaultRunBytes = std::size_t{32} << 20;
+  static constexpr std::size_t kDefaultRunBytes = std::size_t{16} << 20;
 
   StreamingTextbaseWriter(std::string name, FieldSet fields, const std::string& destination,
                           TextbaseFilesOptions options = {}, IndexLayout layout = {}, MessageSink message = {},
