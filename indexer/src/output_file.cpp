@@ -14,7 +14,6 @@ namespace koru::indexer {
 namespace {
 
 constexpr std::size_t kBufferBytes = std::size_t{256} << 10;
-constexpr std::size_t kReadBytes = std::size_t{256} << 10;
 
 [[noreturn]] void fail(const std::string& what, const std::filesystem::path& path) {
   throw IndexError("cannot " + what + " " + path.string() + ": " + std::strerror(errno));
@@ -84,7 +83,18 @@ void OutputFile::close() {
   if (::close(fd) != 0) fail("close", path_);
 }
 
-InputFile::InputFile(std::filesystem::path path) : path_(std::move(path)) {
+void OutputFile::truncate(std::uint64_t size) {
+  if (size >= flushed_) {
+    buffer_.resize(std::min<std::uint64_t>(buffer_.size(), size - flushed_));
+    return;
+  }
+  buffer_.clear();
+  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) fail("truncate", path_);
+  flushed_ = size;
+}
+
+InputFile::InputFile(std::filesystem::path path, std::size_t buffer_bytes)
+    : path_(std::move(path)), buffer_bytes_(std::max<std::size_t>(buffer_bytes, 4096)) {
   fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd_ < 0) fail("open", path_);
 }
@@ -98,7 +108,7 @@ bool InputFile::read(void* out, std::size_t count) {
   std::size_t got = 0;
   while (got < count) {
     if (used_ == buffer_.size()) {
-      buffer_.resize(kReadBytes);
+      buffer_.resize(buffer_bytes_);
       ssize_t n;
       do n = ::read(fd_, buffer_.data(), buffer_.size());
       while (n < 0 && errno == EINTR);

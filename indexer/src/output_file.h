@@ -26,6 +26,8 @@ class OutputFile {
   std::uint64_t size() const { return flushed_ + buffer_.size(); }
   // Rewrites BYTES at AT, which lie within what was appended.
   void patch(std::uint64_t at, std::string_view bytes);
+  // Drops what was appended from SIZE on.
+  void truncate(std::uint64_t size);
   // Writes out what is buffered and closes; a failure here is a failure of
   // the whole file.
   void close();
@@ -43,7 +45,8 @@ class OutputFile {
 
 class InputFile {
  public:
-  explicit InputFile(std::filesystem::path path);
+  // BUFFER_BYTES: how much a sequential read() takes from the file at once.
+  explicit InputFile(std::filesystem::path path, std::size_t buffer_bytes = std::size_t{256} << 10);
   ~InputFile();
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
@@ -57,6 +60,7 @@ class InputFile {
  private:
   std::filesystem::path path_;
   int fd_ = -1;
+  std::size_t buffer_bytes_;
   std::string buffer_;
   std::size_t used_ = 0;  // of buffer_
 };

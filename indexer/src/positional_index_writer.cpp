@@ -131,30 +131,39 @@ void put_skip(std::string& out, std::uint32_t n) {
 
 }  // namespace
 
-void append_location_data(std::string& out, std::span<const std::uint32_t> count,
-                       std::span<const std::uint16_t> pos) {
-  std::size_t o = 0;
-  std::uint32_t skipped = 0;
-  for (const std::uint32_t in_text : count) {
-    if (in_text == 0) {
-      ++skipped;
-      continue;
-    }
-    put_skip(out, skipped);
-    skipped = 0;
-    const std::size_t kept = std::min<std::size_t>(in_text, 0xFFFF);
-    if (kept <= 250) {
-      velt::put_u8(out, static_cast<std::uint8_t>(kept));
-    } else {
-      velt::put_u8(out, 0);
-      velt::put_u16(out, static_cast<std::uint16_t>(kept));
-    }
-    for (std::size_t i = o; i < o + kept; ++i) velt::put_u16(out, pos[i]);
-    o += in_text;
+void LocationData::add(std::span<const std::uint16_t> positions) {
+  if (positions.empty()) {
+    ++skipped_;
+    return;
   }
+  put_skip(out_, skipped_);
+  skipped_ = 0;
+  const std::size_t kept = std::min<std::size_t>(positions.size(), 0xFFFF);
+  if (kept <= 250) {
+    velt::put_u8(out_, static_cast<std::uint8_t>(kept));
+  } else {
+    velt::put_u8(out_, 0);
+    velt::put_u16(out_, static_cast<std::uint16_t>(kept));
+  }
+  for (std::size_t i = 0; i < kept; ++i) velt::put_u16(out_, positions[i]);
+}
+
+void LocationData::finish() {
   // Trailing skips too: a cursor asked for such a text must pass it within
   // the word's own data, not run into the next word's.
-  put_skip(out, skipped);
+  put_skip(out_, skipped_);
+  skipped_ = 0;
+}
+
+void append_location_data(std::string& out, std::span<const std::uint32_t> count,
+                          std::span<const std::uint16_t> pos) {
+  LocationData data(out);
+  std::size_t o = 0;
+  for (const std::uint32_t in_text : count) {
+    data.add(pos.subspan(o, in_text));
+    o += in_text;
+  }
+  data.finish();
 }
 
 PositionalFiles build_positional_index(const Corpus& corpus, const Vocabulary& vocabulary) {

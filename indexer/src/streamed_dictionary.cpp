@@ -35,8 +35,13 @@ DictionaryStream::DictionaryStream(const IndexLayout& layout, TextbaseOutput& ou
 void DictionaryStream::add(std::string_view form, std::uint16_t hash, WordTexts& texts) {
   for (std::uint8_t f : used_fields_) field_texts_[f].clear();
   used_fields_.clear();
-  counts_.clear();
-  positions_.clear();
+  // The word's LOCATION data goes out as its texts come; taken back should
+  // the word find no number.
+  if (location_.size() > std::numeric_limits<std::uint32_t>::max())
+    throw IndexError("the positional index outgrows 4 GB");
+  const std::uint64_t location_start = location_.size();
+  location_bytes_.clear();
+  LocationData location(location_bytes_);
   WordInText e;
   while (texts.next(e)) {
     for (std::uint8_t f : e.fields) {
@@ -44,9 +49,14 @@ void DictionaryStream::add(std::string_view form, std::uint16_t hash, WordTexts&
       if (field_texts_[f].empty()) used_fields_.push_back(f);
       field_texts_[f].push_back(e.text);
     }
-    counts_.push_back(static_cast<std::uint32_t>(e.positions.size()));
-    positions_.insert(positions_.end(), e.positions.begin(), e.positions.end());
+    location.add(e.positions);
+    if (location_bytes_.size() >= kSegmentBytes) {
+      location_.append(location_bytes_);
+      location_bytes_.clear();
+    }
   }
+  location.finish();
+  location_.append(location_bytes_);
   std::sort(used_fields_.begin(), used_fields_.end());
 
   // The word's chains, field by field; the longest sets the numbers it
@@ -64,6 +74,7 @@ void DictionaryStream::add(std::string_view form, std::uint16_t hash, WordTexts&
   std::uint32_t& next = next_number_[hash];
   if (next + (longest - 1) > 0xFFFF) {
     ++dropped_;
+    location_.truncate(location_start);
     return;
   }
   const auto number = static_cast<std::uint16_t>(next);
@@ -77,13 +88,8 @@ void DictionaryStream::add(std::string_view form, std::uint16_t hash, WordTexts&
   if (hash >= kAddressHashes) throw IndexError("word hash " + std::to_string(hash) + " out of range");
   while (next_address_hash_ <= hash)
     bucket_start_[next_address_hash_++] = static_cast<std::uint32_t>(address_records_.size());
-  if (location_.size() > std::numeric_limits<std::uint32_t>::max())
-    throw IndexError("the positional index outgrows 4 GB");
   velt::put_u16(address_records_, number);
-  velt::put_u32(address_records_, static_cast<std::uint32_t>(location_.size()));
-  location_bytes_.clear();
-  append_location_data(location_bytes_, counts_, positions_);
-  location_.append(location_bytes_);
+  velt::put_u32(address_records_, static_cast<std::uint32_t>(location_start));
 
   // Inverted index: its records under their keys, sorted with the rest of
   // the hash's when the hash is done.

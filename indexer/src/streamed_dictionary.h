@@ -67,8 +67,6 @@ class DictionaryStream {
   // One word's texts, by field, and its positions.
   std::array<std::vector<std::uint32_t>, 128> field_texts_;
   std::vector<std::uint8_t> used_fields_;
-  std::vector<std::uint32_t> counts_;
-  std::vector<std::uint16_t> positions_;
   std::string records_;
   std::vector<std::size_t> record_ends_;
   std::string location_bytes_;

@@ -39,8 +39,24 @@ std::filesystem::path run_path(const std::filesystem::path& folder, std::size_t 
 
 }  // namespace
 
+bool WordTexts::load_next_part() {
+  if (next_part_ == parts_.size()) return false;
+  const Part& p = parts_[next_part_++];
+  buffer_.resize(p.size);
+  if (p.size > 0 && !p.run->read(buffer_.data(), p.size)) throw IndexError("a spilled run ends within a word");
+  bytes_ = buffer_;
+  at_ = 0;
+  return true;
+}
+
+void WordTexts::skip_rest() {
+  while (load_next_part()) {
+  }
+}
+
 bool WordTexts::next(WordInText& out) {
-  if (at_ == bytes_.size()) return false;
+  while (at_ == bytes_.size())
+    if (!load_next_part()) return false;
   auto varint = [&]() -> std::uint32_t {
     std::uint32_t v = 0;
     for (int shift = 0; shift < 35; shift += 7) {
@@ -204,6 +220,12 @@ void WordRuns::write_run() {
 
 void WordRuns::merge(const Take& take) {
   write_run();
+  // What gathering took is not needed again.
+  std::string().swap(held_);
+  std::vector<Entry>().swap(entries_);
+  std::vector<Open>().swap(open_);
+  std::vector<std::uint16_t>().swap(positions_);
+
   struct Reader {
     std::unique_ptr<InputFile> file;
     std::uint32_t id = 0, size = 0;
@@ -224,10 +246,14 @@ void WordRuns::merge(const Take& take) {
     return a > b;
   };
   std::priority_queue<std::size_t, std::vector<std::size_t>, decltype(later)> heap(later);
+  // The runs' read buffers share what a run took to gather.
+  const std::size_t buffer_bytes = std::clamp<std::size_t>(run_bytes_ / std::max<std::size_t>(runs_, 1), 4096,
+                                                           std::size_t{256} << 10);
   for (std::size_t r = 0; r < runs_; ++r) {
-    readers[r].file = std::make_unique<InputFile>(run_path(folder_, r));
+    readers[r].file = std::make_unique<InputFile>(run_path(folder_, r), buffer_bytes);
     if (advance(r)) heap.push(r);
   }
+
   // Forms no word of any text uses are in no run, yet belong to the
   // dictionary as the vocabulary has them: merged in from a list of their own.
   std::vector<std::uint32_t> unused;
@@ -236,27 +262,30 @@ void WordRuns::merge(const Take& take) {
   std::sort(unused.begin(), unused.end(), [&](std::uint32_t a, std::uint32_t b) { return before(a, b); });
   std::size_t next_unused = 0;
 
-  std::string bytes;
+  WordTexts texts;
+  std::vector<std::size_t> taken;
   while (!heap.empty() || next_unused < unused.size()) {
+    texts.parts_.clear();
+    texts.next_part_ = 0;
+    texts.bytes_ = {};
+    texts.at_ = 0;
     if (next_unused < unused.size() && (heap.empty() || before(unused[next_unused], readers[heap.top()].id))) {
       const std::uint32_t id = unused[next_unused++];
-      WordTexts none({});
-      take(ids_.form(id), hash_[id], none);
+      take(ids_.form(id), hash_[id], texts);
       continue;
     }
     const std::uint32_t id = readers[heap.top()].id;
-    bytes.clear();
+    taken.clear();
     while (!heap.empty() && readers[heap.top()].id == id) {
       const std::size_t r = heap.top();
       heap.pop();
-      const std::size_t at = bytes.size();
-      bytes.resize(at + readers[r].size);
-      if (readers[r].size > 0 && !readers[r].file->read(bytes.data() + at, readers[r].size))
-        throw IndexError("a spilled run ends within a word");
-      if (advance(r)) heap.push(r);
+      taken.push_back(r);
+      texts.parts_.push_back({readers[r].file.get(), readers[r].size});
     }
-    WordTexts texts(bytes);
     take(ids_.form(id), hash_[id], texts);
+    texts.skip_rest();
+    for (std::size_t r : taken)
+      if (advance(r)) heap.push(r);
   }
 }
 

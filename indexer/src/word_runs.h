@@ -29,15 +29,30 @@ struct WordInText {
   std::span<const std::uint16_t> positions;  // ascending, distinct, those up to 65535
 };
 
-// Walks the texts of one word, as merge() hands them over.
+class InputFile;
+
+// Walks the texts of one word, as merge() hands them over: read from the
+// runs one run's part at a time, so that a word found everywhere never has
+// to be held whole.
 class WordTexts {
  public:
-  explicit WordTexts(std::string_view bytes) : bytes_(bytes) {}
+  WordTexts() = default;
   // The next text, in text order; false after the last. Views stay valid
   // until the next call. Throws IndexError on bytes that do not decode.
   bool next(WordInText& out);
 
  private:
+  friend class WordRuns;
+  struct Part {
+    InputFile* run;
+    std::uint32_t size;
+  };
+  bool load_next_part();
+  void skip_rest();  // reads what the taker left, so the runs stay in step
+
+  std::vector<Part> parts_;
+  std::size_t next_part_ = 0;
+  std::string buffer_;
   std::string_view bytes_;
   std::size_t at_ = 0;
   std::vector<std::uint8_t> fields_;

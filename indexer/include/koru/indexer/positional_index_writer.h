@@ -32,8 +32,21 @@ struct PositionalFiles {
   std::string location;
 };
 
-// Appends a word's LOCATION data to OUT: an entry per text of its any-field
-// list, with COUNT[K] of POS (ascending, distinct) in its K-th text.
+// A word's LOCATION data, appended to OUT text after text: an entry per text
+// of its any-field list, given its positions (ascending, distinct); a text
+// without any becomes part of a skip.
+class LocationData {
+ public:
+  explicit LocationData(std::string& out) : out_(out) {}
+  void add(std::span<const std::uint16_t> positions);
+  void finish();
+
+ private:
+  std::string& out_;
+  std::uint32_t skipped_ = 0;
+};
+
+// The same for a whole word: COUNT[K] of POS in its K-th text.
 void append_location_data(std::string& out, std::span<const std::uint32_t> count,
                           std::span<const std::uint16_t> pos);
 
