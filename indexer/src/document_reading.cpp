@@ -41,7 +41,7 @@ class Workspace {
 
   DocumentOutcome read(const DocumentSource& source) {
     DocumentOutcome o;
-    const std::string path = source.path.string();
+    const std::string& path = source.path;
     const auto type = static_cast<std::size_t>(source.type);
     if (!error_.empty() || type >= readers_.size()) {
       o.why = path + ": " + (error_.empty() ? "no such document type" : error_);
@@ -65,6 +65,19 @@ class Workspace {
   std::string error_;
 };
 
+// A before B as std::filesystem::path orders them: name by name along the
+// path ("a/b" before "a-b", where the strings order the other way).
+bool path_before(std::string_view a, std::string_view b) {
+  for (;;) {
+    const std::size_t ea = std::min(a.find('/'), a.size()), eb = std::min(b.find('/'), b.size());
+    const int c = a.substr(0, ea).compare(b.substr(0, eb));
+    if (c != 0) return c < 0;
+    if (ea == a.size() || eb == b.size()) return ea == a.size() && eb != b.size();
+    a.remove_prefix(ea + 1);
+    b.remove_prefix(eb + 1);
+  }
+}
+
 }  // namespace
 
 std::vector<DocumentSource> find_documents(const IndexDefinition& def, const std::filesystem::path& folder,
@@ -80,11 +93,11 @@ std::vector<DocumentSource> find_documents(const IndexDefinition& def, const std
   for (; !ec && it != end; it.increment(ec)) {
     if (!it->is_regular_file(ec)) continue;
     const int type = def.type_of(it->path());
-    if (type >= 0) docs.push_back({fs::absolute(it->path()).lexically_normal(), type});
+    if (type >= 0) docs.push_back({fs::absolute(it->path()).lexically_normal().string(), type});
   }
   if (ec) error = "cannot list " + folder.string() + ": " + ec.message();
   std::sort(docs.begin(), docs.end(),
-            [](const DocumentSource& a, const DocumentSource& b) { return a.path < b.path; });
+            [](const DocumentSource& a, const DocumentSource& b) { return path_before(a.path, b.path); });
   return docs;
 }
 

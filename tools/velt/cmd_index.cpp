@@ -231,7 +231,7 @@ int cmd_index(int argc, char** argv) {
   const fs::path documents_from = fs::absolute(o.documents).lexically_normal();
   const fs::path documents_to = o.documents_at.empty() ? fs::path() : fs::absolute(o.documents_at).lexically_normal();
   read_documents(*def, *fields, docs, o.jobs, [&](std::size_t i, DocumentOutcome&& read) {
-    const std::string path = docs[i].path.string();
+    const std::string& path = docs[i].path;
     progress.show(i + 1, docs.size(), docs[i].path);
     if (!read.text) {
       for (const std::string& note : read.notes) notes(note);
@@ -259,7 +259,7 @@ int cmd_index(int argc, char** argv) {
     return writer.add(*read.text);  // a failed build stops reading; finish() says why
   });
   for (std::size_t i = full_at; i < docs.size(); ++i)
-    skipped.push_back({docs[i].path.string(), full});
+    skipped.push_back({docs[i].path, full});
   progress.clear();
   if (corpus.documents == 0) {
     print_summary(o, corpus, skipped, bytes, 0, 0, out);

@@ -18,11 +18,15 @@
 namespace koru::indexer {
 
 struct DocumentSource {
-  std::filesystem::path path;
+  // Absolute and normal; a string rather than a std::filesystem::path, which
+  // keeps a list of its parts beside it: a collection of 170,000 documents
+  // would hold some 50 MB of them.
+  std::string path;
   int type;  // index into the definition's document types
 };
 
-// The documents below FOLDER whose names give a type of DEF, in path order;
+// The documents below FOLDER whose names give a type of DEF, in path order
+// (folder by folder, as std::filesystem::path compares);
 // ERROR says why the folder could not be listed (whole or in part).
 std::vector<DocumentSource> find_documents(const IndexDefinition& def, const std::filesystem::path& folder,
                                            std::string& error);
