@@ -15,6 +15,7 @@
 #include "koru/indexer/streaming_textbase_writer.h"
 #include "koru/indexer/text_builder.h"
 #include "koru/indexer/text_side_writers.h"
+#include "chartable.h"
 #include "temp_dir.h"
 
 namespace koru::indexer {
@@ -189,6 +190,33 @@ TEST(StreamedBuildOfDocuments, MatchesTheCorpusWriterOnTheSampleProceedings) {
   ASSERT_GT(c.texts.size(), 5u);
   testing::TempDir dir;
   expect_same_files(build_in_memory(c, dir.path() / "memory", {}), build_streamed(c, dir.path() / "streamed", {}, 4096));
+}
+
+// More words of one hash than its 16-bit numbers hold: the last ones are
+// left out of every file alike, the positions of a left-out word included,
+// even when they were already on their way to disk.
+TEST(StreamedBuildOfOneHash, LeavesOutTheSameWords) {
+  std::vector<std::string> forms;
+  for (std::uint32_t n = 0; forms.size() < 65700; ++n) {
+    std::string f;
+    for (std::uint32_t m = n; f.empty() || m > 0; m /= 26) f.push_back(static_cast<char>('a' + m % 26));
+    if (velt::word_hash(f) == 0) forms.push_back(f);
+  }
+  std::sort(forms.begin(), forms.end());
+  Corpus c;
+  c.name = "HASH";
+  Text all;
+  for (std::uint32_t i = 0; i < forms.size(); ++i) all.add_word(forms[i], i);
+  all.position_count = static_cast<std::uint32_t>(forms.size());
+  c.texts.push_back(std::move(all));
+  for (int t = 0; t < 3; ++t) {  // the last word, left out, at 60,000 places in each
+    Text many;
+    for (std::uint32_t p = 0; p < 60000; ++p) many.add_word(forms.back(), p);
+    many.position_count = 60000;
+    c.texts.push_back(std::move(many));
+  }
+  testing::TempDir dir;
+  expect_same_files(build_in_memory(c, dir.path() / "memory", {}), build_streamed(c, dir.path() / "streamed", {}, 1 << 16));
 }
 
 TEST(StreamedBuildFailure, LeavesNoTextbaseAndNoSpillBehind) {
