@@ -118,7 +118,9 @@ void read_documents(const IndexDefinition& def, const FieldSet& fields, const st
   // runs at most a few documents ahead of the one handed over last, so that
   // a slow taker never has the whole collection waiting in memory.
   // Document I has slot I % AHEAD: free by then, as I - AHEAD was handed over.
-  const std::size_t ahead = 2 * static_cast<std::size_t>(threads);
+  // Waiting workers are woken when half the slots are free again rather
+  // than at every document: a wake-up is a system call or two.
+  const std::size_t ahead = 4 * static_cast<std::size_t>(threads);
   std::vector<std::optional<DocumentOutcome>> slots(ahead);
   std::mutex mutex;
   std::condition_variable filled, room;
@@ -156,7 +158,7 @@ void read_documents(const IndexDefinition& def, const FieldSet& fields, const st
       o = std::move(*slots[i % ahead]);
       slots[i % ahead].reset();
       handed = i + 1;
-      if (waiting > 0) room.notify_all();
+      if (waiting > 0 && handed % (ahead / 2) == 0) room.notify_all();
     }
     if (!take(i, std::move(o))) {
       {
