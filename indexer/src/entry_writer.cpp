@@ -30,6 +30,22 @@ std::optional<std::string> encode_entry_group(const std::vector<std::string>& en
   return group;
 }
 
+std::string encode_fitting_entry_group(const std::vector<std::string>& entries, std::uint32_t first,
+                                       std::uint32_t last, const MessageSink& message) {
+  std::optional<std::string> group = encode_entry_group(entries, kEntryMax);
+  if (group) return *group;
+  std::size_t lo = 0, hi = kEntryMax;  // lo always fits: no entries
+  while (lo + 1 < hi) {
+    const std::size_t mid = (lo + hi) / 2;
+    (encode_entry_group(entries, mid) ? lo : hi) = mid;
+  }
+  if (message)
+    message("entries of texts " + std::to_string(std::max<std::uint32_t>(first, 1)) + " to " +
+            std::to_string(std::min<std::uint32_t>(last, first + 255)) + " cut to " + std::to_string(lo) +
+            " bytes to fit their group");
+  return *encode_entry_group(entries, lo);
+}
+
 EntryFiles build_entries(const Corpus& corpus, const MessageSink& message) {
   EntryFiles files;
   const std::uint32_t count = corpus.text_count();
@@ -38,23 +54,11 @@ EntryFiles build_entries(const Corpus& corpus, const MessageSink& message) {
     for (std::uint32_t t = std::max<std::uint32_t>(first, 1);
          t <= count && t < first + kEntryGroupTexts; ++t)
       entries[t - first] = corpus.texts[t - 1].entry;
-    std::optional<std::string> group = encode_entry_group(entries, kEntryMax);
-    if (!group) {
-      std::size_t lo = 0, hi = kEntryMax;  // lo always fits: no entries
-      while (lo + 1 < hi) {
-        const std::size_t mid = (lo + hi) / 2;
-        (encode_entry_group(entries, mid) ? lo : hi) = mid;
-      }
-      group = encode_entry_group(entries, lo);
-      if (message)
-        message("entries of texts " + std::to_string(std::max<std::uint32_t>(first, 1)) + " to " +
-                std::to_string(std::min<std::uint32_t>(count, first + 255)) + " cut to " +
-                std::to_string(lo) + " bytes to fit their group");
-    }
+    const std::string group = encode_fitting_entry_group(entries, first, count, message);
     const std::uint32_t file = first / kTextsPerEntryFile;
     if (files.entry_files.empty() || files.entry_files.back().first != file)
       files.entry_files.emplace_back(file, std::string());
-    files.entry_files.back().second += *group;
+    files.entry_files.back().second += group;
   }
 
   std::vector<std::uint32_t> order;

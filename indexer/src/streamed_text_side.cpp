@@ -110,26 +110,14 @@ void EntriesStream::add(std::uint32_t t, const Text& text) {
 }
 
 void EntriesStream::write_group(std::uint32_t last) {
-  std::optional<std::string> group = encode_entry_group(group_, kEntryMax);
-  if (!group) {
-    std::size_t lo = 0, hi = kEntryMax;  // lo always fits: no entries
-    while (lo + 1 < hi) {
-      const std::size_t mid = (lo + hi) / 2;
-      (encode_entry_group(group_, mid) ? lo : hi) = mid;
-    }
-    group = encode_entry_group(group_, lo);
-    if (message_)
-      message_("entries of texts " + std::to_string(std::max<std::uint32_t>(group_first_, 1)) + " to " +
-               std::to_string(std::min<std::uint32_t>(last, group_first_ + 255)) + " cut to " + std::to_string(lo) +
-               " bytes to fit their group");
-  }
+  const std::string group = encode_fitting_entry_group(group_, group_first_, last, message_);
   const std::uint32_t number = group_first_ / kTextsPerEntryFile;
   if (!file_ || number != file_number_) {
     if (file_) file_->close();
     file_number_ = number;
     file_ = std::make_unique<OutputFile>(component_path(out_, velt::kCompEntry, number));
   }
-  file_->append(*group);
+  file_->append(group);
   for (std::string& e : group_) e.clear();
 }
 

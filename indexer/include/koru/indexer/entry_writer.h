@@ -42,6 +42,11 @@ struct EntryFiles {
 std::optional<std::string> encode_entry_group(const std::vector<std::string>& entries,
                                               std::size_t cap);
 
+// The group of texts FIRST .. FIRST + 255 (none past LAST, the last text),
+// its entries cut as short as they must be to fit, which is told to MESSAGE.
+std::string encode_fitting_entry_group(const std::vector<std::string>& entries, std::uint32_t first,
+                                       std::uint32_t last, const MessageSink& message);
+
 EntryFiles build_entries(const Corpus& corpus, const MessageSink& message = {});
 
 }  // namespace koru::indexer
