@@ -154,14 +154,8 @@ BenchDoc extracted_doc(const Text& t) {
 
 // ------------------------------------------------------------ child builds
 
-// Title and body strings through the corpus model, as an application that
-// has its texts as strings would build a textbase.
-Corpus corpus_of_docs(const std::vector<BenchDoc>& docs) {
-  Corpus c;
-  c.name = "SYNTH";
-  c.texts.reserve(docs.size());
-  TextBuilder b(c.fields);
-  for (const BenchDoc& d : docs) {
+// A document's title and paragraphs through the text builder.
+Text text_of_doc(TextBuilder& b, const BenchDoc& d) {
     b.set_title(d.title);
     b.add_text(0, d.title);
     b.end_paragraph();
@@ -174,7 +168,18 @@ Corpus corpus_of_docs(const std::vector<BenchDoc>& docs) {
       start = end + 1;
     }
     b.set_stored(d.title + "\n" + d.body);
-    c.texts.push_back(b.finish());
+  return b.finish();
+}
+
+// Title and body strings through the corpus model, as an application that
+// has its texts as strings would build a textbase.
+Corpus corpus_of_docs(const std::vector<BenchDoc>& docs) {
+  Corpus c;
+  c.name = "SYNTH";
+  c.texts.reserve(docs.size());
+  TextBuilder b(c.fields);
+  for (const BenchDoc& d : docs) {
+    c.texts.push_back(text_of_doc(b, d));
   }
   return c;
 }
@@ -187,19 +192,7 @@ void write_ours_streamed(const std::vector<BenchDoc>& docs, const fs::path& out,
   StreamingTextbaseWriter writer("SYNTH", fields, out.string(), files);
   TextBuilder b(fields);
   for (const BenchDoc& d : docs) {
-    b.set_title(d.title);
-    b.add_text(0, d.title);
-    b.end_paragraph();
-    std::size_t start = 0;
-    while (start <= d.body.size()) {
-      std::size_t end = d.body.find('\n', start);
-      if (end == std::string::npos) end = d.body.size();
-      b.add_text(0, std::string_view(d.body).substr(start, end - start));
-      b.end_paragraph();
-      start = end + 1;
-    }
-    b.set_stored(d.title + "\n" + d.body);
-    if (!writer.add(b.finish())) break;
+    if (!writer.add(text_of_doc(b, d))) break;
   }
   const BuildResult r = writer.finish();
   if (!r.ok) {
