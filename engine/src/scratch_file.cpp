@@ -94,28 +94,6 @@ std::optional<std::string> scratch_path(std::uint16_t n) {
 
 namespace {
 
-// Opens scratch file PATH for this process alone: created new, or a file of
-// ours that an earlier run left there taken over and emptied once its lock
-// is held. Nothing is opened through a link or when someone else owns it.
-// -1 with errno: EACCES when another process holds the file, EPERM when
-// what is there or its folder is refused.
-int open_scratch(const std::string& path) {
-  koru::platform::SafeFile f =
-      koru::platform::create_file(path, O_RDWR, 0600, koru::platform::Existing::kReuse);
-  if (!f) {
-    if (errno == EPERM) koru::platform::trace("velt: scratch file: %s", f.error.c_str());
-    return -1;
-  }
-  if (!koru::platform::lock_shared(f.fd, koru::platform::Share::kDenyReadWrite) ||
-      ::ftruncate(f.fd, 0) != 0) {
-    const int error = errno;
-    ::close(f.fd);
-    errno = error;
-    return -1;
-  }
-  return f.fd;
-}
-
 // Records a new scratch file and the space and type of its drive.
 void note_created(const std::string& path, int fd) {
   for (ScratchName& entry : g_scratch.names) {
@@ -144,7 +122,7 @@ int create_in_fresh_folder() {
   for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
     const std::string path =
         g_scratch.fresh_folder + "/" + scratch_file_name(g_scratch.counter++);
-    const int fd = open_scratch(path);
+    const int fd = koru::platform::open_private_work_file(path, "scratch file");
     if (fd >= 0) {
       note_created(path, fd);
       return fd;
@@ -182,7 +160,7 @@ int scratch_create() {
       }
     }
 
-    const int fd = open_scratch(*path);
+    const int fd = koru::platform::open_private_work_file(*path, "scratch file");
     if (fd >= 0) {
       note_created(*path, fd);
       return fd;

@@ -134,27 +134,6 @@ std::string spill_file_name(unsigned n) {
   return name;
 }
 
-// Opens the spill file at PATH for this process alone: created new, or a
-// file of ours left by an earlier run, emptied once its lock is held. -1
-// with errno EACCES when another process holds it, EPERM when what is
-// there (a link, a file of someone else) is refused.
-int open_spill(const std::string& path) {
-  koru::platform::SafeFile f =
-      koru::platform::create_file(path, O_RDWR, 0600, koru::platform::Existing::kReuse);
-  if (!f) {
-    if (errno == EPERM) koru::platform::trace("velt: spill file: %s", f.error.c_str());
-    return -1;
-  }
-  if (!koru::platform::lock_shared(f.fd, koru::platform::Share::kDenyReadWrite) ||
-      ::ftruncate(f.fd, 0) != 0) {
-    const int error = errno;
-    ::close(f.fd);
-    errno = error;
-    return -1;
-  }
-  return f.fd;
-}
-
 }  // namespace
 
 bool spill_open() {
@@ -168,7 +147,7 @@ bool spill_open() {
     // own spill file: the next name is ours.
     for (unsigned n = 0; n < kSpillNames && g_fd < 0; ++n) {
       g_path = folder + spill_file_name(n);
-      g_fd = open_spill(g_path);
+      g_fd = koru::platform::open_private_work_file(g_path, "spill file");
       if (g_fd < 0 && errno != EACCES && errno != EPERM) break;
     }
   }

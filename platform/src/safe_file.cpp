@@ -10,6 +10,9 @@
 #include <random>
 #include <streambuf>
 
+#include "koru/platform/fs.h"
+#include "koru/platform/trace.h"
+
 namespace koru::platform {
 namespace {
 
@@ -226,6 +229,21 @@ bool write_file_replacing(const std::string& path, std::string_view bytes, std::
   const bool ok = file.ok() && file.commit();
   if (!ok && error != nullptr) *error = file.error();
   return ok;
+}
+
+int open_private_work_file(const std::string& path, const char* use) {
+  SafeFile f = create_file(path, O_RDWR, 0600, Existing::kReuse);
+  if (!f) {
+    if (errno == EPERM) trace("velt: %s: %s", use, f.error.c_str());
+    return -1;
+  }
+  if (!lock_shared(f.fd, Share::kDenyReadWrite) || ::ftruncate(f.fd, 0) != 0) {
+    const int error = errno;
+    ::close(f.fd);
+    errno = error;
+    return -1;
+  }
+  return f.fd;
 }
 
 }  // namespace koru::platform

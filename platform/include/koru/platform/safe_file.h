@@ -41,6 +41,14 @@ enum class Existing {
 // the umask) when missing, after checking its folder. O_CLOEXEC always.
 SafeFile create_file(const std::string& path, int access, int mode, Existing existing);
 
+// A working file at PATH for this process alone (read and write, mode 0600):
+// created new, or a file of ours that an earlier run left there taken over
+// and emptied once its lock is held. Nothing is opened through a link or
+// when someone else owns it. A descriptor, or -1 with errno: EACCES when
+// another process holds the file, EPERM when what is there or its folder is
+// refused (traced, with USE naming what the file is for).
+int open_private_work_file(const std::string& path, const char* use);
+
 // A file written whole: the bytes go to a fresh file of ours in the same
 // folder, which commit() renames over PATH, so that nothing at PATH is ever
 // written through and a reader never sees half a file. What is at PATH
