@@ -165,7 +165,7 @@ std::uint16_t dict_find_page(std::uint32_t id) {
   TopDirectory top;
   IndexTable directory(top.bytes());
   if (directory.count() == 0) report_damage(kDamageRange, preload_key());  // no section C
-  index_table_sound(directory, false, preload_key());
+  index_table_sound_at(directory, false, preload_key(), kPreloadedTable);
   std::optional<std::size_t> i = directory.find_floor(id);
   if (!i) return kNoPage;
   note_page_keys(directory, *i);
@@ -178,7 +178,7 @@ std::uint16_t dict_find_page(std::uint32_t id) {
     g_position.key = component_key(kCompWrdTxt, static_cast<std::uint32_t>(*i));
     IndexTable sub(sub_directory(g_position.key));
     if (sub.count() == 0) report_damage(kDamageShort, g_position.key);
-    index_table_sound(sub, false, g_position.key, g_page_low, g_page_high);
+    index_table_sound_at(sub, false, g_position.key, 0, g_page_low, g_page_high);
     i = sub.find_floor(id);
     if (!i) return kNoPage;
     note_page_keys(sub, *i);
@@ -203,7 +203,7 @@ Bitmap* lookup_into(Bitmap* result, std::uint32_t id, std::uint32_t& key) {
   key = g_position.key;
   IndexTable page(read_page(key, segment, [id](const IndexTable& t) { return t.find_exact(id); }));
   if (page.count() == 0) report_damage(kDamageShort, key);
-  index_table_sound(page, true, key, g_page_low, g_page_high);
+  index_table_sound_at(page, true, key, segment, g_page_low, g_page_high);
   std::optional<std::size_t> i = page.find_exact(id);
   if (i) {
     g_position.entry_index = static_cast<std::uint16_t>(*i);

@@ -36,6 +36,8 @@ class IndexTable {
   explicit IndexTable(std::span<const unsigned char> bytes);
   std::size_t count() const { return count_; }
   std::uint16_t stored_count() const { return stored_count_; }
+  // The number of bytes the table was read from.
+  std::size_t size() const { return bytes_.size(); }
   IndexEntryView entry(std::size_t i) const;
   // Last entry whose key <= KEY (0 when KEY is below all); nullopt when empty.
   std::optional<std::size_t> find_floor(std::uint32_t key) const;
