@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <unordered_map>
 
 #include "chartable.h"
 #include "coding.h"
@@ -263,7 +264,11 @@ struct PositionalStarts {
   // The marks of the words walked, by where their data starts; all of them
   // go when more words than this have some.
   std::map<std::uint64_t, std::vector<EntryMark>> marks;
+  // The spans of the words looked up, by hash and number (address_key),
+  // from buckets read without damage; all go past kKnownSpans of them.
+  std::unordered_map<std::uint32_t, OccurrenceSpan> spans;
 };
+constexpr std::size_t kKnownSpans = 1u << 16;
 constexpr std::size_t kMarkedWords = 512;
 PositionalStarts g_starts;
 
@@ -333,11 +338,19 @@ AddressIndex::AddressIndex(int address_fd, int location_fd) : fd_(address_fd) {
 std::vector<OccurrenceSpan> AddressIndex::find(const std::vector<std::uint32_t>& ids) const {
   std::vector<OccurrenceSpan> spans(ids.size());
   if (!ok_) return spans;
+  // What a bucket holds does not change until the next start-up: a word
+  // found before is not looked for again (a test of a frequent word walked
+  // its bucket's hundred records each time).
+  auto address_key = [](std::uint32_t hash, std::uint16_t number) { return hash << 16 | number; };
   // Word numbers wanted per hash, each with the places in IDS asking for it.
   std::map<std::uint32_t, std::multimap<std::uint16_t, std::size_t>> wanted;
   for (std::size_t i = 0; i < ids.size(); ++i) {
     const std::uint32_t hash = ids[i] >> kWordHashShift;
-    if (hash < kAddressHashes) wanted[hash].emplace(static_cast<std::uint16_t>(ids[i]), i);
+    if (hash >= kAddressHashes) continue;
+    const auto number = static_cast<std::uint16_t>(ids[i]);
+    const auto known = g_starts.spans.find(address_key(hash, number));
+    if (known != g_starts.spans.end()) spans[i] = known->second;
+    else wanted[hash].emplace(number, i);
   }
   for (const auto& [hash, numbers] : wanted) {
     const std::uint32_t begin = offsets_[hash], end = offsets_[hash + 1];
@@ -345,6 +358,7 @@ std::vector<OccurrenceSpan> AddressIndex::find(const std::vector<std::uint32_t>&
       report_damage(kDamageRange, component_key(kCompAddress, 0));
       continue;
     }
+    bool damaged = false;
     const std::uint64_t count = (end - begin) / kAddressRecordSize;
     // The records of the bucket and the one after it, whose offset ends the
     // bucket's last word.
@@ -361,11 +375,15 @@ std::vector<OccurrenceSpan> AddressIndex::find(const std::vector<std::uint32_t>&
       unsigned char rec[kAddressRecordSize];
       if (!window.read(rec, sizeof rec)) {
         report_damage(kDamageShort, component_key(kCompAddress, 0));
+        damaged = true;
         break;
       }
       const std::uint32_t offset = decode_u32(rec + 2);
       // Data past the end of LOCATION: the file was cut short.
-      if (offset > location_size_) report_damage(kDamageShort, component_key(kCompLocation, 0));
+      if (offset > location_size_) {
+        report_damage(kDamageShort, component_key(kCompLocation, 0));
+        damaged = true;
+      }
       close_pending(std::min<std::uint64_t>(offset, location_size_));
       if (r == count) break;
       auto [first, last] = numbers.equal_range(decode_u16(rec));
@@ -376,6 +394,10 @@ std::vector<OccurrenceSpan> AddressIndex::find(const std::vector<std::uint32_t>&
       }
     }
     close_pending(location_size_);  // no record follows: the data runs to the end
+    // A damaged bucket is read, and reported, again next time.
+    if (damaged) continue;
+    if (g_starts.spans.size() + numbers.size() > kKnownSpans) g_starts.spans.clear();
+    for (const auto& [number, i] : numbers) g_starts.spans[address_key(hash, number)] = spans[i];
   }
   return spans;
 }
