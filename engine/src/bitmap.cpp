@@ -313,6 +313,35 @@ void bitmap_set(Bitmap* b, std::uint32_t t) {
   }
 }
 
+void BitmapSetter::set(std::uint32_t t) {
+  if (bitmap_is_special(b_) || t == 0) return;  // bit 0 never stands for a text
+  std::size_t i;
+  std::uint32_t o;
+  if (!locate(b_, t, i, o)) {
+    report_error(kErrorTextOutOfRange);
+    return;
+  }
+  if (bytes_ == nullptr || i != chunk_) {
+    // Unlocked before a new chunk is made, as bitmap_set holds none then.
+    release();
+    if (b_->chunks[i] == 0 && (b_->chunks[i] = new_chunk(b_)) == 0) return;
+    bytes_ = static_cast<unsigned char*>(handle_get_ptr(b_->chunks[i]));
+    if (bytes_ == nullptr) return;
+    chunk_ = i;
+  }
+  unsigned char& byte = bytes_[o >> 3];
+  const auto mask = static_cast<unsigned char>(1u << (o & 7));
+  if ((byte & mask) == 0) {
+    byte = static_cast<unsigned char>(byte | mask);
+    b_->count = 0;
+  }
+}
+
+void BitmapSetter::release() {
+  if (bytes_ != nullptr) handle_release_ptr(b_->chunks[chunk_]);
+  bytes_ = nullptr;
+}
+
 void bitmap_cut(Bitmap* b, std::uint32_t t) {
   if (bitmap_is_special(b)) return;
   std::size_t i;

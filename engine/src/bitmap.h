@@ -119,6 +119,27 @@ class ChunkPtr {
   unsigned char* p_;
 };
 
+// Adds members to a bitmap one at a time as bitmap_set does, keeping the
+// chunk of the last one locked while the next ones fall in the same chunk:
+// a posting record's texts come in runs of one chunk, and locking the chunk
+// for each of them cost more than setting its bit. Nothing else may use the
+// bitmap or lock handles between two set() calls; release() (or the end of
+// the object) unlocks the chunk.
+class BitmapSetter {
+ public:
+  explicit BitmapSetter(Bitmap* b) : b_(b) {}
+  ~BitmapSetter() { release(); }
+  BitmapSetter(const BitmapSetter&) = delete;
+  BitmapSetter& operator=(const BitmapSetter&) = delete;
+  void set(std::uint32_t t);
+  void release();
+
+ private:
+  Bitmap* b_;
+  std::size_t chunk_ = 0;  // the chunk held, while bytes_ is not null
+  unsigned char* bytes_ = nullptr;
+};
+
 // ORs BYTES, laid out as chunk bytes starting at byte BYTE_POS of the chunk
 // array, into B (creating chunks as needed). Bytes that fall outside B's
 // geometry are dropped; returns false if any of them had a bit set.

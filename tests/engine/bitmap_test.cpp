@@ -342,6 +342,45 @@ TEST_F(BitmapTest, ClearKeepsReferencesAndCountDropsEmptyChunks) {
   bitmap_free(a);
 }
 
+TEST_F(BitmapTest, SetterAddsWhatBitmapSetAdds) {
+  // Runs in one chunk, jumps between chunks and back, repeats, bit 0 and
+  // texts past the geometry: the setter keeps a chunk locked across calls
+  // and must end with the same members, count and errors as bitmap_set.
+  bitmap_set_geometry(3 * 32768);
+  const std::vector<std::vector<std::uint32_t>> cases = {
+      {1, 2, 3, 40000, 40001, 5, 98303, 0, 7, 7, 200000, 32767, 32768},
+      {98303, 65536, 32768, 1},
+      {},
+  };
+  for (const auto& texts : cases) {
+    Bitmap* plain = bitmap_new();
+    report_reset();
+    for (std::uint32_t t : texts) bitmap_set(plain, t);
+    const ReportCounts plain_errors = report_counts();
+    Bitmap* set = make({4});
+    report_reset();
+    {
+      BitmapSetter setter(set);
+      for (std::uint32_t t : texts) setter.set(t);
+      setter.release();
+      setter.set(4);  // usable again after a release
+    }
+    // Nothing stays locked (a later read would unlock it again: looked at first).
+    for (Handle h : set->chunks) {
+      if (h != 0) {
+        EXPECT_NE(handle_state(h), HandleState::kLocked);
+      }
+    }
+    EXPECT_EQ(report_counts().errors, plain_errors.errors);
+    bitmap_set(plain, 4);
+    EXPECT_EQ(members(set), members(plain));
+    EXPECT_EQ(bitmap_count(set), bitmap_count(plain));
+    set = bitmap_or(set, plain);
+    EXPECT_EQ(bitmap_count(set), static_cast<std::int32_t>(members(set).size()));
+    bitmap_free(set);
+  }
+}
+
 TEST_F(BitmapTest, CopyGivesAnIndependentBitmap) {
   bitmap_set_geometry(2 * 32768);
   Bitmap* src = make({1, 32768, 65535});
