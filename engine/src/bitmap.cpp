@@ -512,6 +512,56 @@ std::int32_t bitmap_index(Bitmap* b, std::uint32_t t) {
   return clamp_count(below + 1);
 }
 
+namespace {
+
+// The bits set at bit positions [A, E) of the chunk bytes at P. Most ranges
+// asked for are a few bytes long: those are counted here, inline.
+std::uint64_t bits_between(const unsigned char* p, std::uint64_t a, std::uint64_t e) {
+  if (a >= e) return 0;
+  const std::uint64_t first = a >> 3, last = (e - 1) >> 3;
+  const unsigned low = (0xFFu << (a & 7)) & 0xFFu, high = 0xFFu >> (7 - ((e - 1) & 7));
+  if (first == last) return bits_in(p[first] & low & high);
+  std::uint64_t n = bits_in(p[first] & low) + bits_in(p[last] & high);
+  std::uint64_t j = first + 1;
+  if (last - j > 64) {
+    n += count_bits(p + j, last - j);
+    return n;
+  }
+  for (; j + 8 <= last; j += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + j, 8);  // the bits counted do not depend on the byte order
+    n += bits_in(w);
+  }
+  for (; j < last; ++j) n += bits_in(p[j]);
+  return n;
+}
+
+}  // namespace
+
+std::uint32_t bitmap_count_between(const Bitmap* b, std::uint32_t from, std::uint32_t to,
+                                   bool& has_to) {
+  has_to = false;
+  if (bitmap_is_special(b) || to <= from) return 0;
+  const std::uint64_t last = last_bit(b);
+  const std::uint64_t end = std::min<std::uint64_t>(to, last + 1);  // past the range
+  std::uint64_t n = 0;
+  // Chunk by chunk, each locked once; TO's bit is looked at with the last.
+  for (std::uint64_t at = std::uint64_t{from} + 1; at <= std::min<std::uint64_t>(to, last);) {
+    const std::uint64_t i = at / kChunkBits, base = i * kChunkBits;
+    const std::uint64_t stop = std::min(end, base + kChunkBits);
+    ChunkPtr p(b->chunks[static_cast<std::size_t>(i)]);
+    if (p) {
+      n += bits_between(p.get(), at - base, stop - base);
+      if (to <= last && to / kChunkBits == i) {
+        const std::uint64_t o = to - base;
+        has_to = (p.get()[o >> 3] >> (o & 7) & 1) != 0;
+      }
+    }
+    at = base + kChunkBits;
+  }
+  return static_cast<std::uint32_t>(n);
+}
+
 bool bitmap_or_bytes(Bitmap* b, std::uint64_t byte_pos, const unsigned char* bytes,
                      std::size_t size) {
   if (bitmap_is_special(b)) return true;

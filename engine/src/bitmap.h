@@ -63,6 +63,11 @@ void bitmap_cut(Bitmap* b, std::uint32_t t);
 std::uint32_t bitmap_next(const Bitmap* b, std::uint32_t t);
 std::uint32_t bitmap_prev(const Bitmap* b, std::uint32_t t);
 std::int32_t bitmap_index(Bitmap* b, std::uint32_t t);
+// The number of members of B above FROM and below TO; HAS_TO tells whether
+// TO is one. Texts outside B's geometry are simply not members (nothing is
+// reported). Counted by words: for walks that pass over many members.
+std::uint32_t bitmap_count_between(const Bitmap* b, std::uint32_t from, std::uint32_t to,
+                                   bool& has_to);
 // The members of B from 1 on, ascending, as bitmap_next gives them one by
 // one (none for a special value): for walks that go through most of them.
 std::vector<std::uint32_t> bitmap_members(const Bitmap* b);

@@ -424,6 +424,7 @@ void OccurrenceCursor::jump_towards(std::uint32_t t) {
   if (m.offset > end) return;
   in.restart(m.offset, end - m.offset);
   members_.seek_after(m.text);
+  members_stale_ = false;
   current_ = m.text;
   remaining_ = m.remaining;
   has_positions_ = false;
@@ -446,6 +447,7 @@ bool OccurrenceCursor::read_entry(std::uint32_t target) {
 
 template <class Source>
 bool OccurrenceCursor::read_entry_from(Source& source, std::uint32_t target) {
+  sync_members();
   std::uint32_t count = 0, skip = 0;
   if (!read_head(source, count, skip)) return false;
   // The entry is for the next text, or passes over STEPS texts.
@@ -460,9 +462,48 @@ bool OccurrenceCursor::read_entry_from(Source& source, std::uint32_t target) {
   return source.skip(2 * static_cast<std::size_t>(count));
 }
 
+bool OccurrenceCursor::seek_counting(std::uint32_t t) {
+  if (t <= current_ || remaining_ <= 0) return false;
+  bool listed = false;
+  const std::uint32_t before = bitmap_count_between(texts_, current_, t, listed);
+  if (!listed || remaining_ <= before) return false;
+  FileWindow& in = window_->window();
+  std::size_t n = 0;
+  const unsigned char* const held = in.held(n);
+  const unsigned char* const end = held + n;
+  const unsigned char* p = held;
+  for (std::uint32_t left = before;;) {
+    if (static_cast<std::size_t>(end - p) < kLongestHead) return false;
+    std::uint32_t count = 0, skip = 0;
+    const std::size_t head = parse_head(p, count, skip);
+    const std::size_t bytes = 2 * static_cast<std::size_t>(count);
+    if (head == 0 || bytes > static_cast<std::size_t>(end - p) - head) return false;
+    const std::uint32_t steps = skip == 0 ? 1 : skip;
+    if (left == 0) {
+      if (skip != 0) return false;  // T has no positions after all
+      positions_ = decode_positions(p + head, count, buffer_);
+      p += head + bytes;
+      break;
+    }
+    if (steps > left) return false;  // a skip passes over T
+    left -= steps;
+    p += head + bytes;
+  }
+  in.consume(static_cast<std::size_t>(p - held));
+  remaining_ -= std::int64_t{before} + 1;
+  current_ = t;
+  has_positions_ = true;
+  members_stale_ = true;
+  return true;
+}
+
 bool OccurrenceCursor::seek_in_window(std::uint32_t t) {
   FileWindow& in = window_->window();
   jump_towards(t);
+  // Where an earlier walk has left its marks up to T, the entries are
+  // passed by counting; a first walk goes entry by entry and leaves them.
+  if (!marks_->empty() && marks_->back().text >= t && seek_counting(t)) return true;
+  sync_members();
   while (current_ < t) {
     if (remaining_ <= 0) {
       current_ = UINT32_MAX;  // every entry read: no later text here
