@@ -540,21 +540,39 @@ std::uint64_t bits_between(const unsigned char* p, std::uint64_t a, std::uint64_
 
 std::uint32_t bitmap_count_between(const Bitmap* b, std::uint32_t from, std::uint32_t to,
                                    bool& has_to) {
+  return BitmapCounter(b).between(from, to, has_to);
+}
+
+const unsigned char* BitmapCounter::chunk(std::size_t i) {
+  if (bytes_ != nullptr && held_ == i) return bytes_;
+  const Handle h = b_->chunks[i];
+  if (h == 0) return nullptr;
+  release();
+  bytes_ = static_cast<const unsigned char*>(handle_get_ptr(h));
+  held_ = i;
+  return bytes_;
+}
+
+void BitmapCounter::release() {
+  if (bytes_ != nullptr) handle_release_ptr(b_->chunks[held_]);
+  bytes_ = nullptr;
+}
+
+std::uint32_t BitmapCounter::between(std::uint32_t from, std::uint32_t to, bool& has_to) {
   has_to = false;
-  if (bitmap_is_special(b) || to <= from) return 0;
-  const std::uint64_t last = last_bit(b);
+  if (b_ == nullptr || to <= from) return 0;
+  const std::uint64_t last = last_bit(b_);
   const std::uint64_t end = std::min<std::uint64_t>(to, last + 1);  // past the range
   std::uint64_t n = 0;
-  // Chunk by chunk, each locked once; TO's bit is looked at with the last.
+  // Chunk by chunk; TO's bit is looked at with the last.
   for (std::uint64_t at = std::uint64_t{from} + 1; at <= std::min<std::uint64_t>(to, last);) {
     const std::uint64_t i = at / kChunkBits, base = i * kChunkBits;
     const std::uint64_t stop = std::min(end, base + kChunkBits);
-    ChunkPtr p(b->chunks[static_cast<std::size_t>(i)]);
-    if (p) {
-      n += bits_between(p.get(), at - base, stop - base);
+    if (const unsigned char* p = chunk(static_cast<std::size_t>(i))) {
+      n += bits_between(p, at - base, stop - base);
       if (to <= last && to / kChunkBits == i) {
         const std::uint64_t o = to - base;
-        has_to = (p.get()[o >> 3] >> (o & 7) & 1) != 0;
+        has_to = (p[o >> 3] >> (o & 7) & 1) != 0;
       }
     }
     at = base + kChunkBits;

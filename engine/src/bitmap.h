@@ -68,6 +68,27 @@ std::int32_t bitmap_index(Bitmap* b, std::uint32_t t);
 // reported). Counted by words: for walks that pass over many members.
 std::uint32_t bitmap_count_between(const Bitmap* b, std::uint32_t from, std::uint32_t to,
                                    bool& has_to);
+// Counts as bitmap_count_between does, keeping the chunk it last looked at
+// locked until a count needs another one (or the counter ends): a walk that
+// counts its way along a text set asks about one chunk many times over.
+// Bitmap chunks are fixed handles, so the lock costs nothing in memory. The
+// bitmap must outlive the counter (or be released from it first).
+class BitmapCounter {
+ public:
+  explicit BitmapCounter(const Bitmap* b) : b_(bitmap_is_special(b) ? nullptr : b) {}
+  ~BitmapCounter() { release(); }
+  BitmapCounter(const BitmapCounter&) = delete;
+  BitmapCounter& operator=(const BitmapCounter&) = delete;
+  std::uint32_t between(std::uint32_t from, std::uint32_t to, bool& has_to);
+  void release();
+
+ private:
+  // The bytes of chunk I, locked and held; null when it has no members.
+  const unsigned char* chunk(std::size_t i);
+  const Bitmap* b_;
+  std::size_t held_ = 0;  // the chunk held, while bytes_ is not null
+  const unsigned char* bytes_ = nullptr;
+};
 // The members of B from 1 on, ascending, as bitmap_next gives them one by
 // one (none for a special value): for walks that go through most of them.
 std::vector<std::uint32_t> bitmap_members(const Bitmap* b);

@@ -404,7 +404,7 @@ std::vector<OccurrenceSpan> AddressIndex::find(const std::vector<std::uint32_t>&
 
 OccurrenceCursor::OccurrenceCursor(std::unique_ptr<EntrySource> source, Bitmap* texts)
     : source_(std::move(source)), window_(dynamic_cast<WindowSource*>(source_.get())),
-      texts_(texts), members_(texts), remaining_(bitmap_count(texts)) {
+      texts_(texts), members_(texts), counter_(texts), remaining_(bitmap_count(texts)) {
   if (window_ != nullptr) marks_ = &marks_of(window_->start());
 }
 
@@ -438,7 +438,10 @@ void OccurrenceCursor::mark(std::uint64_t offset) {
   if (marks.empty() || marks.back().text < current_) marks.push_back({current_, remaining_, offset});
 }
 
-OccurrenceCursor::~OccurrenceCursor() { bitmap_free(texts_); }
+OccurrenceCursor::~OccurrenceCursor() {
+  counter_.release();
+  bitmap_free(texts_);
+}
 
 bool OccurrenceCursor::read_entry(std::uint32_t target) {
   return window_ != nullptr ? read_entry_from(*window_, target)
@@ -465,7 +468,7 @@ bool OccurrenceCursor::read_entry_from(Source& source, std::uint32_t target) {
 bool OccurrenceCursor::seek_counting(std::uint32_t t) {
   if (t <= current_ || remaining_ <= 0) return false;
   bool listed = false;
-  const std::uint32_t before = bitmap_count_between(texts_, current_, t, listed);
+  const std::uint32_t before = counter_.between(current_, t, listed);
   if (!listed || remaining_ <= before) return false;
   FileWindow& in = window_->window();
   std::size_t n = 0;
@@ -502,7 +505,7 @@ bool OccurrenceCursor::seek_in_window(std::uint32_t t) {
   jump_towards(t);
   // Where an earlier walk has left its marks up to T, the entries are
   // passed by counting; a first walk goes entry by entry and leaves them.
-  if (!marks_->empty() && marks_->back().text >= t && seek_counting(t)) return true;
+  if (counting_ && !marks_->empty() && marks_->back().text >= t && seek_counting(t)) return true;
   sync_members();
   while (current_ < t) {
     if (remaining_ <= 0) {
@@ -630,6 +633,7 @@ bool merge_occurrences(const std::vector<std::uint32_t>& ids,
                                                          static_cast<std::uint64_t>(spans[i].start),
                                                          spans[i].size),
                           dict_lookup(ids[i] & ~kFieldBits));
+    word.expect_seeks(static_cast<std::size_t>(bitmap_count(fresh)));
     std::unique_ptr<StreamSource> previous;
     if (merged != nullptr) previous = std::make_unique<StreamSource>(read);
     if (!stream_rewind(write, 0)) {

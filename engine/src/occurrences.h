@@ -212,6 +212,13 @@ class OccurrenceCursor {
   // the data is damaged (no later text can be trusted). The positions of
   // the texts passed over are skipped, not decoded.
   Seek seek(std::uint32_t t);
+  // SEEKS texts are about to be sought: where they are few against the
+  // texts listed, so that many entries lie between two of them, walks count
+  // their way through marked stretches (seek_counting); where they are
+  // many, counting would cost more than the few entries it passes over.
+  void expect_seeks(std::size_t seeks) {
+    counting_ = seeks == 0 || remaining_ / static_cast<std::int64_t>(seeks) >= kSparseSeeks;
+  }
   std::span<const std::uint16_t> positions() const { return positions_; }
   Bitmap* texts() const { return texts_; }
 
@@ -246,7 +253,10 @@ class OccurrenceCursor {
   WindowSource* window_;
   Bitmap* texts_;
   BitmapWalk members_;  // of texts_, walked entry by entry
+  BitmapCounter counter_;  // of texts_, for seek_counting
   bool members_stale_ = false;  // seek_counting went on without it
+  bool counting_ = false;  // see expect_seeks
+  static constexpr std::int64_t kSparseSeeks = 8;
   std::int64_t remaining_;
   std::uint32_t current_ = 0;
   bool has_positions_ = false;

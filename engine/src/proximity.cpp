@@ -575,6 +575,8 @@ Bitmap* occurrence_eval(QueryNode& node, const TermList* /*terms*/, bool proximi
 
   const std::int32_t total = bitmap_count(candidates);
   const std::vector<std::uint32_t> texts = bitmap_members(candidates);
+  second_cursor->expect_seeks(texts.size());
+  if (first_cursor) first_cursor->expect_seeks(texts.size());
   std::uint32_t progress_block = 0;
   std::vector<unsigned char> data;
   std::vector<TextUnit> units;
