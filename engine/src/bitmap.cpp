@@ -313,6 +313,35 @@ void bitmap_set(Bitmap* b, std::uint32_t t) {
   }
 }
 
+void BitmapSetter::set(std::uint32_t t) {
+  if (bitmap_is_special(b_) || t == 0) return;  // bit 0 never stands for a text
+  std::size_t i;
+  std::uint32_t o;
+  if (!locate(b_, t, i, o)) {
+    report_error(kErrorTextOutOfRange);
+    return;
+  }
+  if (bytes_ == nullptr || i != chunk_) {
+    // Unlocked before a new chunk is made, as bitmap_set holds none then.
+    release();
+    if (b_->chunks[i] == 0 && (b_->chunks[i] = new_chunk(b_)) == 0) return;
+    bytes_ = static_cast<unsigned char*>(handle_get_ptr(b_->chunks[i]));
+    if (bytes_ == nullptr) return;
+    chunk_ = i;
+  }
+  unsigned char& byte = bytes_[o >> 3];
+  const auto mask = static_cast<unsigned char>(1u << (o & 7));
+  if ((byte & mask) == 0) {
+    byte = static_cast<unsigned char>(byte | mask);
+    b_->count = 0;
+  }
+}
+
+void BitmapSetter::release() {
+  if (bytes_ != nullptr) handle_release_ptr(b_->chunks[chunk_]);
+  bytes_ = nullptr;
+}
+
 void bitmap_cut(Bitmap* b, std::uint32_t t) {
   if (bitmap_is_special(b)) return;
   std::size_t i;
@@ -481,6 +510,74 @@ std::int32_t bitmap_index(Bitmap* b, std::uint32_t t) {
         bits_in(p.get()[bits >> 3] & ((1u << (bits & 7)) - 1)));
   }
   return clamp_count(below + 1);
+}
+
+namespace {
+
+// The bits set at bit positions [A, E) of the chunk bytes at P. Most ranges
+// asked for are a few bytes long: those are counted here, inline.
+std::uint64_t bits_between(const unsigned char* p, std::uint64_t a, std::uint64_t e) {
+  if (a >= e) return 0;
+  const std::uint64_t first = a >> 3, last = (e - 1) >> 3;
+  const unsigned low = (0xFFu << (a & 7)) & 0xFFu, high = 0xFFu >> (7 - ((e - 1) & 7));
+  if (first == last) return bits_in(p[first] & low & high);
+  std::uint64_t n = bits_in(p[first] & low) + bits_in(p[last] & high);
+  std::uint64_t j = first + 1;
+  if (last - j > 64) {
+    n += count_bits(p + j, last - j);
+    return n;
+  }
+  for (; j + 8 <= last; j += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + j, 8);  // the bits counted do not depend on the byte order
+    n += bits_in(w);
+  }
+  for (; j < last; ++j) n += bits_in(p[j]);
+  return n;
+}
+
+}  // namespace
+
+std::uint32_t bitmap_count_between(const Bitmap* b, std::uint32_t from, std::uint32_t to,
+                                   bool& has_to) {
+  return BitmapCounter(b).between(from, to, has_to);
+}
+
+const unsigned char* BitmapCounter::chunk(std::size_t i) {
+  if (bytes_ != nullptr && held_ == i) return bytes_;
+  const Handle h = b_->chunks[i];
+  if (h == 0) return nullptr;
+  release();
+  bytes_ = static_cast<const unsigned char*>(handle_get_ptr(h));
+  held_ = i;
+  return bytes_;
+}
+
+void BitmapCounter::release() {
+  if (bytes_ != nullptr) handle_release_ptr(b_->chunks[held_]);
+  bytes_ = nullptr;
+}
+
+std::uint32_t BitmapCounter::between(std::uint32_t from, std::uint32_t to, bool& has_to) {
+  has_to = false;
+  if (b_ == nullptr || to <= from) return 0;
+  const std::uint64_t last = last_bit(b_);
+  const std::uint64_t end = std::min<std::uint64_t>(to, last + 1);  // past the range
+  std::uint64_t n = 0;
+  // Chunk by chunk; TO's bit is looked at with the last.
+  for (std::uint64_t at = std::uint64_t{from} + 1; at <= std::min<std::uint64_t>(to, last);) {
+    const std::uint64_t i = at / kChunkBits, base = i * kChunkBits;
+    const std::uint64_t stop = std::min(end, base + kChunkBits);
+    if (const unsigned char* p = chunk(static_cast<std::size_t>(i))) {
+      n += bits_between(p, at - base, stop - base);
+      if (to <= last && to / kChunkBits == i) {
+        const std::uint64_t o = to - base;
+        has_to = (p[o >> 3] >> (o & 7) & 1) != 0;
+      }
+    }
+    at = base + kChunkBits;
+  }
+  return static_cast<std::uint32_t>(n);
 }
 
 bool bitmap_or_bytes(Bitmap* b, std::uint64_t byte_pos, const unsigned char* bytes,

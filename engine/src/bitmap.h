@@ -63,6 +63,32 @@ void bitmap_cut(Bitmap* b, std::uint32_t t);
 std::uint32_t bitmap_next(const Bitmap* b, std::uint32_t t);
 std::uint32_t bitmap_prev(const Bitmap* b, std::uint32_t t);
 std::int32_t bitmap_index(Bitmap* b, std::uint32_t t);
+// The number of members of B above FROM and below TO; HAS_TO tells whether
+// TO is one. Texts outside B's geometry are simply not members (nothing is
+// reported). Counted by words: for walks that pass over many members.
+std::uint32_t bitmap_count_between(const Bitmap* b, std::uint32_t from, std::uint32_t to,
+                                   bool& has_to);
+// Counts as bitmap_count_between does, keeping the chunk it last looked at
+// locked until a count needs another one (or the counter ends): a walk that
+// counts its way along a text set asks about one chunk many times over.
+// Bitmap chunks are fixed handles, so the lock costs nothing in memory. The
+// bitmap must outlive the counter (or be released from it first).
+class BitmapCounter {
+ public:
+  explicit BitmapCounter(const Bitmap* b) : b_(bitmap_is_special(b) ? nullptr : b) {}
+  ~BitmapCounter() { release(); }
+  BitmapCounter(const BitmapCounter&) = delete;
+  BitmapCounter& operator=(const BitmapCounter&) = delete;
+  std::uint32_t between(std::uint32_t from, std::uint32_t to, bool& has_to);
+  void release();
+
+ private:
+  // The bytes of chunk I, locked and held; null when it has no members.
+  const unsigned char* chunk(std::size_t i);
+  const Bitmap* b_;
+  std::size_t held_ = 0;  // the chunk held, while bytes_ is not null
+  const unsigned char* bytes_ = nullptr;
+};
 // The members of B from 1 on, ascending, as bitmap_next gives them one by
 // one (none for a special value): for walks that go through most of them.
 std::vector<std::uint32_t> bitmap_members(const Bitmap* b);
@@ -117,6 +143,27 @@ class ChunkPtr {
  private:
   Handle h_;
   unsigned char* p_;
+};
+
+// Adds members to a bitmap one at a time as bitmap_set does, keeping the
+// chunk of the last one locked while the next ones fall in the same chunk:
+// a posting record's texts come in runs of one chunk, and locking the chunk
+// for each of them cost more than setting its bit. Nothing else may use the
+// bitmap or lock handles between two set() calls; release() (or the end of
+// the object) unlocks the chunk.
+class BitmapSetter {
+ public:
+  explicit BitmapSetter(Bitmap* b) : b_(b) {}
+  ~BitmapSetter() { release(); }
+  BitmapSetter(const BitmapSetter&) = delete;
+  BitmapSetter& operator=(const BitmapSetter&) = delete;
+  void set(std::uint32_t t);
+  void release();
+
+ private:
+  Bitmap* b_;
+  std::size_t chunk_ = 0;  // the chunk held, while bytes_ is not null
+  unsigned char* bytes_ = nullptr;
 };
 
 // ORs BYTES, laid out as chunk bytes starting at byte BYTE_POS of the chunk

@@ -47,14 +47,18 @@ PostingStatus decode_slice(ByteReader& in, std::uint16_t length, PostingSink& si
 // Adds decoded texts to a bitmap.
 class BitmapSink : public PostingSink {
  public:
-  explicit BitmapSink(Bitmap* b) : b_(b) {}
-  void text(std::uint32_t t) override { bitmap_set(b_, t); }
+  explicit BitmapSink(Bitmap* b) : b_(b), setter_(b) {}
+  void text(std::uint32_t t) override { setter_.set(t); }
   void slice(std::uint64_t byte_pos, const unsigned char* bytes, std::size_t size) override {
+    setter_.release();
     if (!bitmap_or_bytes(b_, byte_pos, bytes, size)) report_error(kErrorTextOutOfRange);
   }
+  // The end of a record: nothing stays locked while the next is fetched.
+  void release() { setter_.release(); }
 
  private:
   Bitmap* b_;
+  BitmapSetter setter_;
 };
 
 }  // namespace
@@ -84,7 +88,9 @@ Bitmap* bitmap_or_postings(Bitmap* b, PostingBytes first, const PostingNext& nex
   BitmapSink sink(b);
   for (PostingBytes record = first;;) {
     PostingHeader header;
-    if (decode_posting_record(record, sink, header) != PostingStatus::kOk) {
+    const PostingStatus status = decode_posting_record(record, sink, header);
+    sink.release();
+    if (status != PostingStatus::kOk) {
       report_error(kErrorBadPosting);
       break;
     }

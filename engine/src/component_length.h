@@ -9,8 +9,15 @@
 namespace velt {
 
 // The length of the file of KEY (bits 16-23, the cache's segment bits, do
-// not count); nullopt when it cannot be opened (reported as missing).
+// not count); nullopt when it cannot be opened (reported as missing). Kept
+// from its first look until the next start-up, as the block cache keeps the
+// file's blocks and the positional tests the sizes of their files: every
+// page read asks for it, and a look at the file each time cost more than
+// the page.
 std::optional<std::uint64_t> component_length(std::uint32_t key);
+
+// Forgets every length (a new start-up).
+void component_lengths_forget();
 
 // Of BYTES, which a cache read gave from segment FIRST (with the high
 // segment bits of KEY) on, the part the file really holds: empty when the

@@ -9,6 +9,7 @@
 #include "files.h"
 #include "handles.h"
 #include "index_checks.h"
+#include "mapped_files.h"
 #include "report.h"
 
 namespace velt {
@@ -38,9 +39,35 @@ void note_page_keys(const IndexTable& directory, std::size_t i) {
 
 std::uint32_t wordtext_key() { return component_key(kCompWordText, 0); }
 
+// While a lookup of many words runs, pages are read in place from the
+// mapped file rather than through the block cache (see dict_lookup_any).
+bool g_in_place = false;
+// Whether read_segments went to the cache since this was last cleared.
+bool g_cache_read = false;
+
+// WANTED segments of KEY from FIRST on, as far as the file holds them, in
+// place from its mapping; nullopt when the file cannot be mapped.
+std::optional<std::span<const unsigned char>> mapped_segments(std::uint32_t key,
+                                                              std::uint16_t first,
+                                                              std::uint16_t wanted) {
+  constexpr std::uint32_t kSegmentBits = 0x00FF0000u;
+  const std::span<const unsigned char> file = mapped_file(component_open(key & ~kSegmentBits));
+  if (file.empty()) return std::nullopt;
+  // Bits 16-23 of the key are the high part of the segment number.
+  const std::uint64_t start = ((std::uint64_t{key} >> 16 & 0xFF) << 16 | first) * kSegmentSize;
+  if (start >= file.size()) return std::span<const unsigned char>();
+  return file.subspan(static_cast<std::size_t>(start),
+                      static_cast<std::size_t>(std::min<std::uint64_t>(
+                          std::uint64_t{wanted} * kSegmentSize, file.size() - start)));
+}
+
 // Segments of KEY from FIRST on, as far as the cache holds them together.
 std::span<const unsigned char> read_segments(std::uint32_t key, std::uint16_t first,
                                              std::uint16_t least, std::uint16_t wanted) {
+  if (g_in_place) {
+    if (const auto bytes = mapped_segments(key, first, std::max(least, wanted))) return *bytes;
+  }
+  g_cache_read = true;
   std::uint16_t available = 0;
   const unsigned char* p = cache_get(key, first, least, wanted, kPriority, &available);
   if (p == nullptr) return {};
@@ -103,6 +130,11 @@ bool page_holds(std::span<const unsigned char> bytes, std::optional<std::size_t>
 // the entry that PICK chooses from it (none: the table only).
 template <typename Pick>
 std::span<const unsigned char> read_page(std::uint32_t key, std::uint16_t segment, Pick pick) {
+  // In place every segment the page may use costs nothing more, and what
+  // the two reads below end with is then there at once.
+  if (g_in_place) {
+    if (const auto whole = mapped_segments(key, segment, kMaxBlockSegments)) return *whole;
+  }
   std::span<const unsigned char> bytes =
       read_segments(key, segment, kPageSegments, kPageSegments);
   if (bytes.empty() || bytes.size() >= std::size_t{kMaxBlockSegments} * kSegmentSize)
@@ -120,12 +152,6 @@ IndexTable::IndexTable(std::span<const unsigned char> bytes) : bytes_(bytes) {
   stored_count_ = in.u16();
   if (!in.ok()) return;
   count_ = std::min<std::size_t>(stored_count_, in.remaining() / kIndexEntrySize);
-}
-
-IndexEntryView IndexTable::entry(std::size_t i) const {
-  if (i >= count_) return {};
-  const unsigned char* p = bytes_.data() + 2 + i * kIndexEntrySize;
-  return {decode_u32(p), decode_u16(p + 4)};
 }
 
 std::optional<std::size_t> IndexTable::find_floor(std::uint32_t key) const {
@@ -165,7 +191,7 @@ std::uint16_t dict_find_page(std::uint32_t id) {
   TopDirectory top;
   IndexTable directory(top.bytes());
   if (directory.count() == 0) report_damage(kDamageRange, preload_key());  // no section C
-  index_table_sound(directory, false, preload_key());
+  index_table_sound_at(directory, false, preload_key(), kPreloadedTable);
   std::optional<std::size_t> i = directory.find_floor(id);
   if (!i) return kNoPage;
   note_page_keys(directory, *i);
@@ -178,7 +204,7 @@ std::uint16_t dict_find_page(std::uint32_t id) {
     g_position.key = component_key(kCompWrdTxt, static_cast<std::uint32_t>(*i));
     IndexTable sub(sub_directory(g_position.key));
     if (sub.count() == 0) report_damage(kDamageShort, g_position.key);
-    index_table_sound(sub, false, g_position.key, g_page_low, g_page_high);
+    index_table_sound_at(sub, false, g_position.key, 0, g_page_low, g_page_high);
     i = sub.find_floor(id);
     if (!i) return kNoPage;
     note_page_keys(sub, *i);
@@ -203,7 +229,7 @@ Bitmap* lookup_into(Bitmap* result, std::uint32_t id, std::uint32_t& key) {
   key = g_position.key;
   IndexTable page(read_page(key, segment, [id](const IndexTable& t) { return t.find_exact(id); }));
   if (page.count() == 0) report_damage(kDamageShort, key);
-  index_table_sound(page, true, key, g_page_low, g_page_high);
+  index_table_sound_at(page, true, key, segment, g_page_low, g_page_high);
   std::optional<std::size_t> i = page.find_exact(id);
   if (i) {
     g_position.entry_index = static_cast<std::uint16_t>(*i);
@@ -231,6 +257,29 @@ Bitmap* dict_lookup_any(std::span<const std::uint32_t> ids, const std::function<
   // releases each page after use: that keeps most of the cache's blocks for
   // the next time round instead of cycling all of them out.
   constexpr std::size_t kHeldBlocks = kCacheSlots - 4;
+  // A list of many words (a wildcard's) finds them on pages all over the
+  // index, more than the cache keeps: each search cycled every one of them
+  // through it again and copied each back from the blocks kept behind it.
+  // Their pages are read in place from the mapped file instead, as the
+  // words' numbers are; the cache keeps what it held.
+  constexpr std::size_t kManyWords = 32;
+  if (ids.size() > kManyWords && !g_in_place) {
+    g_in_place = true;
+    Bitmap* result = nullptr;
+    for (std::uint32_t id : ids) {
+      if (stop && stop()) {
+        result = bitmap_free(result);
+        break;
+      }
+      std::uint32_t key = 0;
+      g_cache_read = false;
+      result = lookup_into(result, id, key);
+      // A file that could not be mapped was read through the cache.
+      if (key != 0 && g_cache_read) cache_release(key);
+    }
+    g_in_place = false;
+    return result;
+  }
   Bitmap* result = nullptr;
   std::uint32_t keys[4] = {};
   std::size_t held = 0;

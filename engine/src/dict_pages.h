@@ -18,6 +18,7 @@
 
 #include "bitmap.h"
 #include "bitmap_postings.h"
+#include "coding.h"
 
 namespace velt {
 
@@ -36,7 +37,13 @@ class IndexTable {
   explicit IndexTable(std::span<const unsigned char> bytes);
   std::size_t count() const { return count_; }
   std::uint16_t stored_count() const { return stored_count_; }
-  IndexEntryView entry(std::size_t i) const;
+  // The number of bytes the table was read from.
+  std::size_t size() const { return bytes_.size(); }
+  IndexEntryView entry(std::size_t i) const {
+    if (i >= count_) return {};
+    const unsigned char* p = bytes_.data() + 2 + i * kIndexEntrySize;
+    return {decode_u32(p), decode_u16(p + 4)};
+  }
   // Last entry whose key <= KEY (0 when KEY is below all); nullopt when empty.
   std::optional<std::size_t> find_floor(std::uint32_t key) const;
   // First entry whose key equals KEY.

@@ -20,4 +20,21 @@ bool index_table_sound(const IndexTable& table, bool page, std::uint32_t compone
                        std::optional<std::uint32_t> first = std::nullopt,
                        std::optional<std::uint32_t> last = std::nullopt);
 
+// Where a table's bytes come from, for a check made once: segment SEGMENT
+// of the file of COMPONENT (which stays as it is until the next start-up),
+// or a preloaded table (kPreloadedTable) held as read at start-up.
+constexpr std::uint32_t kPreloadedTable = 0xFFFFFFFFu;
+
+// As index_table_sound, for a table read from SEGMENT of COMPONENT: the
+// same bytes found sound once are not walked again until the next start-up
+// (every lookup checked them again, and the walk of a large directory cost
+// more than the lookup itself). A table that is not sound is checked, and
+// reported, every time.
+bool index_table_sound_at(const IndexTable& table, bool page, std::uint32_t component,
+                          std::uint32_t segment, std::optional<std::uint32_t> first = std::nullopt,
+                          std::optional<std::uint32_t> last = std::nullopt);
+
+// Forgets the tables found sound (a new start-up).
+void index_checks_forget();
+
 }  // namespace velt

@@ -64,7 +64,7 @@ Bitmap* read_page(std::uint32_t key, std::uint16_t dir_index, std::uint16_t segm
     // The page again each time: reading a chain may have moved it.
     IndexTable page(segments(key, segment, 8, 32));
     if (j == 0 && page.count() == 0) report_damage(kDamageShort, key);
-    if (j == 0) index_table_sound(page, true, key, page_key, next_page_key);
+    if (j == 0) index_table_sound_at(page, true, key, segment, page_key, next_page_key);
     if (j >= page.count() || break_requested()) break;
     const std::uint32_t k = page.entry(j).key;
     if (!b.below_high(k)) break;
@@ -98,7 +98,7 @@ Bitmap* numeric_search(std::uint8_t field, NumericRange range) {
   if (!component_exists(key)) return nullptr;
   const IndexTable top(segments(key, 0, 8, 8));
   if (top.count() == 0) report_damage(kDamageShort, key);
-  index_table_sound(top, false, key);
+  index_table_sound_at(top, false, key, 0);
   DirectoryLock lock(key);
   Bitmap* result = nullptr;
   for (std::size_t i = 0;; ++i) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <unordered_map>
 
 #include "chartable.h"
 #include "coding.h"
@@ -263,7 +264,11 @@ struct PositionalStarts {
   // The marks of the words walked, by where their data starts; all of them
   // go when more words than this have some.
   std::map<std::uint64_t, std::vector<EntryMark>> marks;
+  // The spans of the words looked up, by hash and number (address_key),
+  // from buckets read without damage; all go past kKnownSpans of them.
+  std::unordered_map<std::uint32_t, OccurrenceSpan> spans;
 };
+constexpr std::size_t kKnownSpans = 1u << 16;
 constexpr std::size_t kMarkedWords = 512;
 PositionalStarts g_starts;
 
@@ -333,11 +338,19 @@ AddressIndex::AddressIndex(int address_fd, int location_fd) : fd_(address_fd) {
 std::vector<OccurrenceSpan> AddressIndex::find(const std::vector<std::uint32_t>& ids) const {
   std::vector<OccurrenceSpan> spans(ids.size());
   if (!ok_) return spans;
+  // What a bucket holds does not change until the next start-up: a word
+  // found before is not looked for again (a test of a frequent word walked
+  // its bucket's hundred records each time).
+  auto address_key = [](std::uint32_t hash, std::uint16_t number) { return hash << 16 | number; };
   // Word numbers wanted per hash, each with the places in IDS asking for it.
   std::map<std::uint32_t, std::multimap<std::uint16_t, std::size_t>> wanted;
   for (std::size_t i = 0; i < ids.size(); ++i) {
     const std::uint32_t hash = ids[i] >> kWordHashShift;
-    if (hash < kAddressHashes) wanted[hash].emplace(static_cast<std::uint16_t>(ids[i]), i);
+    if (hash >= kAddressHashes) continue;
+    const auto number = static_cast<std::uint16_t>(ids[i]);
+    const auto known = g_starts.spans.find(address_key(hash, number));
+    if (known != g_starts.spans.end()) spans[i] = known->second;
+    else wanted[hash].emplace(number, i);
   }
   for (const auto& [hash, numbers] : wanted) {
     const std::uint32_t begin = offsets_[hash], end = offsets_[hash + 1];
@@ -345,6 +358,7 @@ std::vector<OccurrenceSpan> AddressIndex::find(const std::vector<std::uint32_t>&
       report_damage(kDamageRange, component_key(kCompAddress, 0));
       continue;
     }
+    bool damaged = false;
     const std::uint64_t count = (end - begin) / kAddressRecordSize;
     // The records of the bucket and the one after it, whose offset ends the
     // bucket's last word.
@@ -361,11 +375,15 @@ std::vector<OccurrenceSpan> AddressIndex::find(const std::vector<std::uint32_t>&
       unsigned char rec[kAddressRecordSize];
       if (!window.read(rec, sizeof rec)) {
         report_damage(kDamageShort, component_key(kCompAddress, 0));
+        damaged = true;
         break;
       }
       const std::uint32_t offset = decode_u32(rec + 2);
       // Data past the end of LOCATION: the file was cut short.
-      if (offset > location_size_) report_damage(kDamageShort, component_key(kCompLocation, 0));
+      if (offset > location_size_) {
+        report_damage(kDamageShort, component_key(kCompLocation, 0));
+        damaged = true;
+      }
       close_pending(std::min<std::uint64_t>(offset, location_size_));
       if (r == count) break;
       auto [first, last] = numbers.equal_range(decode_u16(rec));
@@ -376,13 +394,17 @@ std::vector<OccurrenceSpan> AddressIndex::find(const std::vector<std::uint32_t>&
       }
     }
     close_pending(location_size_);  // no record follows: the data runs to the end
+    // A damaged bucket is read, and reported, again next time.
+    if (damaged) continue;
+    if (g_starts.spans.size() + numbers.size() > kKnownSpans) g_starts.spans.clear();
+    for (const auto& [number, i] : numbers) g_starts.spans[address_key(hash, number)] = spans[i];
   }
   return spans;
 }
 
 OccurrenceCursor::OccurrenceCursor(std::unique_ptr<EntrySource> source, Bitmap* texts)
     : source_(std::move(source)), window_(dynamic_cast<WindowSource*>(source_.get())),
-      texts_(texts), members_(texts), remaining_(bitmap_count(texts)) {
+      texts_(texts), members_(texts), counter_(texts), remaining_(bitmap_count(texts)) {
   if (window_ != nullptr) marks_ = &marks_of(window_->start());
 }
 
@@ -402,6 +424,7 @@ void OccurrenceCursor::jump_towards(std::uint32_t t) {
   if (m.offset > end) return;
   in.restart(m.offset, end - m.offset);
   members_.seek_after(m.text);
+  members_stale_ = false;
   current_ = m.text;
   remaining_ = m.remaining;
   has_positions_ = false;
@@ -415,7 +438,10 @@ void OccurrenceCursor::mark(std::uint64_t offset) {
   if (marks.empty() || marks.back().text < current_) marks.push_back({current_, remaining_, offset});
 }
 
-OccurrenceCursor::~OccurrenceCursor() { bitmap_free(texts_); }
+OccurrenceCursor::~OccurrenceCursor() {
+  counter_.release();
+  bitmap_free(texts_);
+}
 
 bool OccurrenceCursor::read_entry(std::uint32_t target) {
   return window_ != nullptr ? read_entry_from(*window_, target)
@@ -424,6 +450,7 @@ bool OccurrenceCursor::read_entry(std::uint32_t target) {
 
 template <class Source>
 bool OccurrenceCursor::read_entry_from(Source& source, std::uint32_t target) {
+  sync_members();
   std::uint32_t count = 0, skip = 0;
   if (!read_head(source, count, skip)) return false;
   // The entry is for the next text, or passes over STEPS texts.
@@ -438,9 +465,48 @@ bool OccurrenceCursor::read_entry_from(Source& source, std::uint32_t target) {
   return source.skip(2 * static_cast<std::size_t>(count));
 }
 
+bool OccurrenceCursor::seek_counting(std::uint32_t t) {
+  if (t <= current_ || remaining_ <= 0) return false;
+  bool listed = false;
+  const std::uint32_t before = counter_.between(current_, t, listed);
+  if (!listed || remaining_ <= before) return false;
+  FileWindow& in = window_->window();
+  std::size_t n = 0;
+  const unsigned char* const held = in.held(n);
+  const unsigned char* const end = held + n;
+  const unsigned char* p = held;
+  for (std::uint32_t left = before;;) {
+    if (static_cast<std::size_t>(end - p) < kLongestHead) return false;
+    std::uint32_t count = 0, skip = 0;
+    const std::size_t head = parse_head(p, count, skip);
+    const std::size_t bytes = 2 * static_cast<std::size_t>(count);
+    if (head == 0 || bytes > static_cast<std::size_t>(end - p) - head) return false;
+    const std::uint32_t steps = skip == 0 ? 1 : skip;
+    if (left == 0) {
+      if (skip != 0) return false;  // T has no positions after all
+      positions_ = decode_positions(p + head, count, buffer_);
+      p += head + bytes;
+      break;
+    }
+    if (steps > left) return false;  // a skip passes over T
+    left -= steps;
+    p += head + bytes;
+  }
+  in.consume(static_cast<std::size_t>(p - held));
+  remaining_ -= std::int64_t{before} + 1;
+  current_ = t;
+  has_positions_ = true;
+  members_stale_ = true;
+  return true;
+}
+
 bool OccurrenceCursor::seek_in_window(std::uint32_t t) {
   FileWindow& in = window_->window();
   jump_towards(t);
+  // Where an earlier walk has left its marks up to T, the entries are
+  // passed by counting; a first walk goes entry by entry and leaves them.
+  if (counting_ && !marks_->empty() && marks_->back().text >= t && seek_counting(t)) return true;
+  sync_members();
   while (current_ < t) {
     if (remaining_ <= 0) {
       current_ = UINT32_MAX;  // every entry read: no later text here
@@ -567,6 +633,7 @@ bool merge_occurrences(const std::vector<std::uint32_t>& ids,
                                                          static_cast<std::uint64_t>(spans[i].start),
                                                          spans[i].size),
                           dict_lookup(ids[i] & ~kFieldBits));
+    word.expect_seeks(static_cast<std::size_t>(bitmap_count(fresh)));
     std::unique_ptr<StreamSource> previous;
     if (merged != nullptr) previous = std::make_unique<StreamSource>(read);
     if (!stream_rewind(write, 0)) {

@@ -212,6 +212,13 @@ class OccurrenceCursor {
   // the data is damaged (no later text can be trusted). The positions of
   // the texts passed over are skipped, not decoded.
   Seek seek(std::uint32_t t);
+  // SEEKS texts are about to be sought: where they are few against the
+  // texts listed, so that many entries lie between two of them, walks count
+  // their way through marked stretches (seek_counting); where they are
+  // many, counting would cost more than the few entries it passes over.
+  void expect_seeks(std::size_t seeks) {
+    counting_ = seeks == 0 || remaining_ / static_cast<std::int64_t>(seeks) >= kSparseSeeks;
+  }
   std::span<const std::uint16_t> positions() const { return positions_; }
   Bitmap* texts() const { return texts_; }
 
@@ -222,6 +229,18 @@ class OccurrenceCursor {
   // Moves on to text T reading the entries held in the file window in
   // place, and through read_entry where one runs past what is held.
   bool seek_in_window(std::uint32_t t);
+  // Moves on to text T, one of the texts listed with positions, passing over
+  // the entries before it by their heads alone: how many texts lie between
+  // is counted in the text set, not walked member by member. False, having
+  // read nothing, where the entries do not simply lead there (a skip over
+  // T, damage, an entry not wholly held): the walk then goes as before.
+  bool seek_counting(std::uint32_t t);
+  // The walk of the text set goes on from the text the cursor stands at.
+  void sync_members() {
+    if (!members_stale_) return;
+    members_.seek_after(current_);
+    members_stale_ = false;
+  }
   // Goes on from the last mark before text T when it lies past the text
   // the cursor stands at.
   void jump_towards(std::uint32_t t);
@@ -234,6 +253,10 @@ class OccurrenceCursor {
   WindowSource* window_;
   Bitmap* texts_;
   BitmapWalk members_;  // of texts_, walked entry by entry
+  BitmapCounter counter_;  // of texts_, for seek_counting
+  bool members_stale_ = false;  // seek_counting went on without it
+  bool counting_ = false;  // see expect_seeks
+  static constexpr std::int64_t kSparseSeeks = 8;
   std::int64_t remaining_;
   std::uint32_t current_ = 0;
   bool has_positions_ = false;

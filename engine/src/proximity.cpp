@@ -61,7 +61,6 @@ class UnitFile {
     table_ = heads.table;
     data_size_ = heads.data_size;
     starts_ = heads.text_starts;
-    in_ = std::make_unique<FileWindow>(data_.fd(), 0, data_size_, kUnitWindow);
     ok_ = true;
   }
 
@@ -73,6 +72,9 @@ class UnitFile {
   // until the next call. False when it cannot be read whole.
   bool units_of(std::uint32_t t, std::vector<unsigned char>& spare,
                 std::span<const unsigned char>& view) {
+    // Opened at the first text asked for: a test whose words are never
+    // close enough reads no units at all.
+    if (!in_) in_ = std::make_unique<FileWindow>(data_.fd(), 0, data_size_, kUnitWindow);
     const std::uint32_t group = t / kGroupTexts;
     std::uint64_t start = 0;
     std::uint32_t first = 1;
@@ -573,6 +575,8 @@ Bitmap* occurrence_eval(QueryNode& node, const TermList* /*terms*/, bool proximi
 
   const std::int32_t total = bitmap_count(candidates);
   const std::vector<std::uint32_t> texts = bitmap_members(candidates);
+  second_cursor->expect_seeks(texts.size());
+  if (first_cursor) first_cursor->expect_seeks(texts.size());
   std::uint32_t progress_block = 0;
   std::vector<unsigned char> data;
   std::vector<TextUnit> units;

@@ -6,11 +6,13 @@
 #include <string>
 
 #include "cache.h"
+#include "component_length.h"
 #include "definition.h"
 #include "dict_tables.h"
 #include "entries.h"
 #include "engine_state.h"
 #include "files.h"
+#include "index_checks.h"
 #include "koru/platform/fs.h"
 #include "koru/platform/paths.h"
 #include "occurrences.h"
@@ -67,6 +69,8 @@ std::int32_t engine_init(const char* definition_path, const VELT_CALLBACKS* call
   titles_reset();
   entries_reset();
   positional_forget();
+  index_checks_forget();
+  component_lengths_forget();
   definition_read(*definition);
   engine_set_callbacks(*callbacks);
   files_set_location(textbase_location(textbase_path));

@@ -443,15 +443,32 @@ bool wild_select(const std::string& pattern, std::vector<std::string>& candidate
                                  [&](const Selection& s) {
                                    return s.field == field && s.pattern == pattern;
                                  });
+  // Whether the remembered choice was shown exactly these words: without a
+  // host to ask, the choice to remember is then the same one again.
+  bool same_words =
+      remembered != g_state.cache.end() && remembered->words.size() == candidates.size();
   if (remembered != g_state.cache.end())
     for (std::string& c : candidates) {
       const auto it = remembered->words.find(std::string_view(c).substr(2));
       if (it != remembered->words.end())
         c[0] = static_cast<char>(it->second ? kMarkSelected : kMarkUnselected);
+      else
+        same_words = false;
     }
 
   bool go_on = true;
-  if (VELT_WILD_SELECT_FN ask = wildcard_callback()) {
+  const VELT_WILD_SELECT_FN ask = wildcard_callback();
+  if (ask == nullptr && same_words) {
+    // Most recent first, unchanged: no need to build it again.
+    g_state.cancelled = false;
+    if (remembered != g_state.cache.begin()) {
+      Selection s = std::move(*remembered);
+      g_state.cache.erase(remembered);
+      g_state.cache.push_front(std::move(s));
+    }
+    return true;
+  }
+  if (ask != nullptr) {
     std::vector<char*> list;
     for (std::string& c : candidates) list.push_back(c.data());
     list.push_back(nullptr);

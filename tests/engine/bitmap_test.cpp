@@ -342,6 +342,81 @@ TEST_F(BitmapTest, ClearKeepsReferencesAndCountDropsEmptyChunks) {
   bitmap_free(a);
 }
 
+TEST_F(BitmapTest, SetterAddsWhatBitmapSetAdds) {
+  // Runs in one chunk, jumps between chunks and back, repeats, bit 0 and
+  // texts past the geometry: the setter keeps a chunk locked across calls
+  // and must end with the same members, count and errors as bitmap_set.
+  bitmap_set_geometry(3 * 32768);
+  const std::vector<std::vector<std::uint32_t>> cases = {
+      {1, 2, 3, 40000, 40001, 5, 98303, 0, 7, 7, 200000, 32767, 32768},
+      {98303, 65536, 32768, 1},
+      {},
+  };
+  for (const auto& texts : cases) {
+    Bitmap* plain = bitmap_new();
+    report_reset();
+    for (std::uint32_t t : texts) bitmap_set(plain, t);
+    const ReportCounts plain_errors = report_counts();
+    Bitmap* set = make({4});
+    report_reset();
+    {
+      BitmapSetter setter(set);
+      for (std::uint32_t t : texts) setter.set(t);
+      setter.release();
+      setter.set(4);  // usable again after a release
+    }
+    // Nothing stays locked (a later read would unlock it again: looked at first).
+    for (Handle h : set->chunks) {
+      if (h != 0) {
+        EXPECT_NE(handle_state(h), HandleState::kLocked);
+      }
+    }
+    EXPECT_EQ(report_counts().errors, plain_errors.errors);
+    bitmap_set(plain, 4);
+    EXPECT_EQ(members(set), members(plain));
+    EXPECT_EQ(bitmap_count(set), bitmap_count(plain));
+    set = bitmap_or(set, plain);
+    EXPECT_EQ(bitmap_count(set), static_cast<std::int32_t>(members(set).size()));
+    bitmap_free(set);
+  }
+}
+
+TEST_F(BitmapTest, CountBetweenAgreesWithTheMembers) {
+  // Ranges inside a byte, across bytes, words and chunks, to and past the
+  // geometry's end, on a sparse and a dense bitmap.
+  for (const std::uint32_t n : {100u, 3 * 32768u + 5}) {
+    bitmap_set_geometry(n);
+    const std::uint64_t last = n < 32768 ? 16 * (n / 16 + 1) - 1 : 4 * 32768 - 1;
+    std::mt19937 rng(n);
+    for (const unsigned density : {3u, 60u}) {
+      Bitmap* b = bitmap_new();
+      std::set<std::uint32_t> model;
+      for (std::uint32_t t = 1; t <= last; ++t)
+        if (rng() % 100 < density) {
+          bitmap_set(b, t);
+          model.insert(t);
+        }
+      std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges = {
+          {0, 1}, {0, 9}, {3, 5}, {7, 8}, {0, 64}, {5, 200}, {0, 0xFFFFFFFF}};
+      if (n > 32768) ranges.insert(ranges.end(), {{32760, 32776}, {1000, 70000}, {65535, 65536}, {0, 98308}});
+      for (int k = 0; k < 200; ++k) {
+        const std::uint32_t a = rng() % (static_cast<std::uint32_t>(last) + 10);
+        ranges.push_back({a, a + 1 + rng() % 3000});
+      }
+      report_reset();
+      for (const auto& [from, to] : ranges) {
+        const auto want = static_cast<std::uint32_t>(
+            std::distance(model.upper_bound(from), model.lower_bound(to)));
+        bool has_to = true;
+        EXPECT_EQ(bitmap_count_between(b, from, to, has_to), want) << from << ".." << to;
+        EXPECT_EQ(has_to, model.count(to) == 1) << to;
+      }
+      EXPECT_EQ(report_counts().errors, 0);
+      bitmap_free(b);
+    }
+  }
+}
+
 TEST_F(BitmapTest, CopyGivesAnIndependentBitmap) {
   bitmap_set_geometry(2 * 32768);
   Bitmap* src = make({1, 32768, 65535});

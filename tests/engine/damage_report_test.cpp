@@ -182,6 +182,32 @@ TEST_F(DamageReport, EachDamagedFileIsNamedInTheReport) {
   }
 }
 
+TEST_F(DamageReport, DamageIsReportedAtEverySearchThatMeetsIt) {
+  // What a lookup once found sound is not checked again; what it found
+  // damaged is, at each search: a dictionary page whose first key is out of
+  // order, and address records pointing past the end of the occurrences.
+  auto rewrite = [&](const char* name, std::size_t at, std::string_view bytes) {
+    std::string data = koru::testing::read_file(file(name));
+    ASSERT_GE(data.size(), at + bytes.size());
+    data.replace(at, bytes.size(), bytes);
+    std::ofstream(file(name), std::ios::binary | std::ios::trunc) << data;
+  };
+  rewrite("INDEX/WORDTEXT.QRN", 2, "\xFF\xFF\xFF\xFF");
+  std::string address = koru::testing::read_file(file("INDEX/ADDRESS.QRN"));
+  for (std::size_t i = 1032; i + 6 <= address.size(); i += 6) address[i + 5] = '\x7F';
+  std::ofstream(file("INDEX/ADDRESS.QRN"), std::ios::binary | std::ios::trunc) << address;
+  ASSERT_TRUE(start());
+  for (const char* query : {"alpha", "alpha /1w beta"}) {
+    const char* damaged = query[5] == '\0' ? "INDEX/WORDTEXT.QRN" : "INDEX/LOCATION.QRN";
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(std::string(query) + " " + std::to_string(round));
+      VELT_clear_errors();
+      count(query);
+      EXPECT_FALSE(codes_for(damaged).empty()) << "nothing reported about " << damaged;
+    }
+  }
+}
+
 TEST_F(DamageReport, LogKeepsDistinctPairsInOrderAndClears) {
   fs::remove(file("INDEX/TABLES.QRN"));
   ASSERT_TRUE(start());

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -310,6 +311,58 @@ TEST_F(Wildcard, LeadingLettersFindWhatTheScanFindsInItsOrder) {
   }
   EXPECT_EQ(search("wx*"), from_file);
   EXPECT_EQ(g_host.seen, file_shown);
+}
+
+TEST_F(Wildcard, ManyWordsOverManyPagesFindWhatEachWordFinds) {
+  // 160 words of two prefixes among 30,000 others, each in many texts:
+  // their entries lie all over the index's pages, more pages than the block
+  // cache holds, and a list of more than 32 words reads them in place.
+  Corpus c;
+  c.name = "PAGES";
+  for (int i = 0; i < 3000; ++i) {
+    char words[160];
+    std::snprintf(words, sizeof words,
+                  "f%04d g%04d h%04d j%04d k%04d l%04d m%04d n%04d o%04d r%04d p%03d common q%03d", i,
+                  i, i, i, i, i, i, i, i, i, i % 120, (i * 13) % 40);
+    TextBuilder b(c.fields);
+    b.add_text(0, words);
+    c.texts.push_back(b.finish());
+  }
+  open(c, false);
+  const std::filesystem::path index = dir_.path() / "tb" / "INDEX" / "WORDTEXT.QRN";
+  ASSERT_TRUE(std::filesystem::exists(index));
+  EXPECT_GT(std::filesystem::file_size(index), 32u * 16384) << "the words need many pages";
+  for (const char* pattern : {"p*", "p0*", "p1?9", "q*", "p00*"}) {
+    SCOPED_TRACE(pattern);
+    std::set<std::string> words;
+    for (const auto& t : c.texts)
+      for (const auto& x : t.words)
+        if (const std::string form(t.form(x)); glob(form.c_str(), pattern)) words.insert(form);
+    Texts each;  // every word alone: through the block cache
+    for (const std::string& word : words) {
+      const Texts one = search(word);
+      each.insert(one.begin(), one.end());
+    }
+    EXPECT_EQ(each, oracle(pattern));
+    EXPECT_EQ(search(pattern), each);
+    EXPECT_EQ(search(std::string(pattern) + " and common"), each) << "searched again";
+    EXPECT_EQ(search(std::string(pattern) + " and not common"), Texts{});
+  }
+}
+
+TEST_F(Wildcard, RememberedChoiceHoldsWithoutAHost) {
+  // A choice made with a host applies when a later start-up has none, and
+  // stays as it was however often the pattern is searched.
+  open(numbered_words(40, "w"), true);
+  g_host.unselect = "w001";
+  Texts all_but_one = search("w*");
+  EXPECT_EQ(all_but_one.size(), 39u);
+  EXPECT_EQ(all_but_one.count(2), 0u);
+  open(numbered_words(40, "w"), false);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(search("w*"), all_but_one) << i;
+  // A pattern asked in between does not disturb it.
+  EXPECT_EQ(search("w00*").size(), 10u);
+  EXPECT_EQ(search("w*"), all_but_one);
 }
 
 TEST_F(Wildcard, DigitWordsAcrossBlocksAreAllFound) {
