@@ -12,6 +12,7 @@
 #include "coding.h"
 #include "dict_pages.h"
 #include "files.h"
+#include "koru/platform/trace.h"
 #include "mapped_files.h"
 #include "report.h"
 
@@ -595,6 +596,8 @@ bool write_entry(SpillStream* s, std::span<const std::uint16_t> positions) {
 }
 
 void report_percent(std::uint32_t a, std::uint32_t b) {
+  // Progress goes only to the trace: without one, not even formatted.
+  if (!koru::platform::trace_enabled()) return;
   char text[16];
   std::snprintf(text, sizeof text, "%u%%", progress_percent(a, b));
   report_progress(text);
