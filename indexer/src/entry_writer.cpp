@@ -46,29 +46,48 @@ std::string encode_fitting_entry_group(const std::vector<std::string>& entries, 
   return *encode_entry_group(entries, lo);
 }
 
-EntryFiles build_entries(const Corpus& corpus, const MessageSink& message) {
-  EntryFiles files;
-  const std::uint32_t count = corpus.text_count();
-  for (std::uint32_t first = 0; first <= count; first += static_cast<std::uint32_t>(kEntryGroupTexts)) {
-    std::vector<std::string> entries(kEntryGroupTexts);
-    for (std::uint32_t t = std::max<std::uint32_t>(first, 1);
-         t <= count && t < first + kEntryGroupTexts; ++t)
-      entries[t - first] = corpus.texts[t - 1].entry;
-    const std::string group = encode_fitting_entry_group(entries, first, count, message);
-    const std::uint32_t file = first / kTextsPerEntryFile;
-    if (files.entry_files.empty() || files.entry_files.back().first != file)
-      files.entry_files.emplace_back(file, std::string());
-    files.entry_files.back().second += group;
+void EntryGroups::add(std::uint32_t t, std::string_view entry) {
+  while (t >= group_first_ + kEntryGroupTexts) {
+    write_group(group_first_ + static_cast<std::uint32_t>(kEntryGroupTexts) - 1);
+    group_first_ += static_cast<std::uint32_t>(kEntryGroupTexts);
   }
+  group_[t - group_first_] = entry;
+  all_ += entry;
+  starts_.push_back(static_cast<std::uint32_t>(all_.size()));
+}
 
+void EntryGroups::write_group(std::uint32_t last) {
+  write_(group_first_ / kTextsPerEntryFile, encode_fitting_entry_group(group_, group_first_, last, message_));
+  for (std::string& e : group_) e.clear();
+}
+
+std::string EntryGroups::finish() {
+  const auto count = static_cast<std::uint32_t>(starts_.size() - 1);
+  write_group(count);
+  auto entry = [&](std::uint32_t t) {
+    return std::string_view(all_).substr(starts_[t - 1], starts_[t] - starts_[t - 1]);
+  };
   std::vector<std::uint32_t> order;
   for (std::uint32_t t = 1; t <= count; ++t)
-    if (!corpus.texts[t - 1].entry.empty()) order.push_back(t);
-  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return corpus.texts[a - 1].entry < corpus.texts[b - 1].entry;
-  });
-  velt::put_u32(files.entry_key, static_cast<std::uint32_t>(order.size()));
-  for (std::uint32_t t : order) velt::put_u32(files.entry_key, t);
+    if (!entry(t).empty()) order.push_back(t);
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return entry(a) < entry(b); });
+  std::string key;
+  velt::put_u32(key, static_cast<std::uint32_t>(order.size()));
+  for (std::uint32_t t : order) velt::put_u32(key, t);
+  return key;
+}
+
+EntryFiles build_entries(const Corpus& corpus, const MessageSink& message) {
+  EntryFiles files;
+  EntryGroups groups(
+      [&](std::uint32_t file, std::string_view group) {
+        if (files.entry_files.empty() || files.entry_files.back().first != file)
+          files.entry_files.emplace_back(file, std::string());
+        files.entry_files.back().second += group;
+      },
+      message);
+  for (std::uint32_t t = 1; t <= corpus.text_count(); ++t) groups.add(t, corpus.texts[t - 1].entry);
+  files.entry_key = groups.finish();
   return files;
 }
 

@@ -12,20 +12,12 @@
 #include "koru/indexer/word_list_writer.h"
 
 namespace koru::indexer {
-namespace {
-
-std::filesystem::path component_path(const TextbaseOutput& out, velt::Component c, std::uint32_t number) {
-  return out.staging() / component_file_name(c, number);
-}
-
-}  // namespace
-
 DictionaryStream::DictionaryStream(const IndexLayout& layout, TextbaseOutput& out,
                                    const std::filesystem::path& spill, const MessageSink& message)
     : layout_(layout),
       out_(out),
       message_(message),
-      location_(component_path(out, velt::kCompLocation, 0)),
+      location_(out.path_of(velt::kCompLocation, 0)),
       bucket_start_(kAddressHashes + 1, 0),
       pages_path_(spill / "pages"),
       pages_file_(pages_path_) {
@@ -178,7 +170,7 @@ void DictionaryStream::write_inverted_index(std::string& top_directory) {
     return directory;
   };
 
-  OutputFile wordtext(component_path(out_, velt::kCompWordText, 0));
+  OutputFile wordtext(out_.path_of(velt::kCompWordText, 0));
   if (pages_.size() <= std::clamp<std::size_t>(layout_.top_directory_limit, 1, kMaxTopEntries)) {
     top_directory = encode_directory(directory_of(0, pages_.size(), 0));
     lay_out(0, pages_.size(), 0, wordtext, pages);
@@ -197,7 +189,7 @@ void DictionaryStream::write_inverted_index(std::string& top_directory) {
       throw IndexError("an index directory would need more than " + std::to_string(kMaxDirectoryEntries) +
                        " entries");
     const std::size_t first = (2 + 6 * (end - begin) + kSegmentBytes - 1) / kSegmentBytes;
-    OutputFile sub(component_path(out_, velt::kCompWrdTxt, static_cast<std::uint32_t>(top.size() - 1)));
+    OutputFile sub(out_.path_of(velt::kCompWrdTxt, static_cast<std::uint32_t>(top.size() - 1)));
     sub.append(encode_directory(directory_of(begin, end, first)));
     sub.append_zeros(first * kSegmentBytes - sub.size());
     lay_out(begin, end, first, sub, pages);

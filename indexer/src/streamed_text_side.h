@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "koru/indexer/corpus.h"
+#include "koru/indexer/entry_writer.h"
 #include "koru/indexer/textbase_output.h"
 #include "koru/indexer/title_writer.h"
 #include "koru/indexer/unit_index_writer.h"
@@ -47,31 +48,21 @@ class TitlesStream {
 
  private:
   OutputFile file_;
-  std::vector<TitleEntry> run_;
-  std::size_t used_ = 0;  // bytes of run_
-  std::vector<std::uint32_t> run_first_;  // first text of every run written or open
+  TitleRuns runs_;
 };
 
-// ENTRY000.. and ENTRYKEY. The entries themselves are kept for the key
-// file's sort: one short string a text.
+// ENTRY000.. and ENTRYKEY.
 class EntriesStream {
  public:
-  EntriesStream(TextbaseOutput& out, const MessageSink& message) : out_(out), message_(message) {}
-  void add(std::uint32_t t, const Text& text);
-  void finish(std::uint32_t text_count);
+  EntriesStream(TextbaseOutput& out, const MessageSink& message);
+  void add(std::uint32_t t, const Text& text) { groups_.add(t, text.entry); }
+  void finish();
 
  private:
-  void write_group(std::uint32_t last);  // LAST: the last text the group may hold
-
   TextbaseOutput& out_;
-  const MessageSink& message_;
-  std::uint32_t group_first_ = 0;  // first text number of the open group
-  std::vector<std::string> group_ = std::vector<std::string>(256);
   std::uint32_t file_number_ = 0;
   std::unique_ptr<OutputFile> file_;
-  std::string all_;                    // every entry, end to end
-  std::vector<std::uint32_t> starts_;  // by text - 1, and the end
-  std::uint32_t last_text_ = 0;
+  EntryGroups groups_;
 };
 
 // TEXT/Dict.qrn.

@@ -100,7 +100,7 @@ BuildResult StreamingTextbaseWriter::finish() {
       Build& b = *build_;
       b.text_files.finish(b.count);
       const std::string titles_directory = b.titles.finish();
-      b.entries.finish(b.count);
+      b.entries.finish();
       b.documents.finish();
       b.sentences.finish();
       b.paragraphs.finish();

@@ -19,6 +19,22 @@ std::size_t readable_text_length(std::string_view stored) {
   return std::min(end, page_start + kLastPageReach);
 }
 
+std::string_view place_text(std::uint32_t t, const Text& text, std::uint64_t at, std::string& directory,
+                            const MessageSink& message) {
+  const std::size_t length = readable_text_length(text.stored);
+  if (length < text.stored.size() && message)
+    message("text " + std::to_string(t) + " (" + text.source + ") is stored up to byte " + std::to_string(length) +
+            " of " + std::to_string(text.stored.size()) + ": its pages could not be cut further");
+  velt::encode_u16(reinterpret_cast<unsigned char*>(directory.data()) + 2 * (t % kTextsPerFile),
+                   static_cast<std::uint16_t>(at / kTextAlignment));
+  return std::string_view(text.stored).substr(0, length);
+}
+
+std::string_view text_padding(std::size_t length) {
+  static const char kZeros[kTextAlignment] = {};
+  return std::string_view(kZeros, kTextAlignment - length % kTextAlignment);
+}
+
 std::uint32_t text_file_count(const Corpus& corpus) {
   const std::uint32_t count = corpus.text_count();
   if (count > kMaxTextNumber)
@@ -29,26 +45,16 @@ std::uint32_t text_file_count(const Corpus& corpus) {
 
 std::vector<std::string_view> text_file_pieces(const Corpus& corpus, std::uint32_t f, std::string& directory,
                                                const MessageSink& message) {
-  static const char kZeros[kTextAlignment] = {};
   directory.assign(kLocationDirectoryBytes, '\0');
   std::vector<std::string_view> pieces{directory};
   std::size_t size = directory.size();
   const std::uint32_t first = std::max<std::uint32_t>(1, f * kTextsPerFile);
   const std::uint32_t last = std::min(corpus.text_count(), (f + 1) * kTextsPerFile - 1);
   for (std::uint32_t t = first; t <= last; ++t) {
-    const Text& text = corpus.texts[t - 1];
-    const std::size_t length = readable_text_length(text.stored);
-    if (length < text.stored.size() && message)
-      message("text " + std::to_string(t) + " (" + text.source + ") is stored up to byte " +
-              std::to_string(length) + " of " + std::to_string(text.stored.size()) +
-              ": its pages could not be cut further");
-    velt::encode_u16(reinterpret_cast<unsigned char*>(directory.data()) + 2 * (t % kTextsPerFile),
-                     static_cast<std::uint16_t>(size / kTextAlignment));
-    // The NUL and the padding to the next boundary: 1 to kTextAlignment bytes.
-    const std::size_t zeros = kTextAlignment - length % kTextAlignment;
-    pieces.push_back(std::string_view(text.stored).substr(0, length));
-    pieces.push_back(std::string_view(kZeros, zeros));
-    size += length + zeros;
+    const std::string_view stored = place_text(t, corpus.texts[t - 1], size, directory, message);
+    pieces.push_back(stored);
+    pieces.push_back(text_padding(stored.size()));
+    size += stored.size() + pieces.back().size();
   }
   return pieces;
 }

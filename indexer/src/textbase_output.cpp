@@ -62,11 +62,15 @@ void TextbaseOutput::write(velt::Component component, std::uint32_t number, std:
   write(component, number, std::span<const std::string_view>(&bytes, 1));
 }
 
-void TextbaseOutput::write(velt::Component component, std::uint32_t number,
-                           std::span<const std::string_view> pieces) {
+std::filesystem::path TextbaseOutput::path_of(velt::Component component, std::uint32_t number) const {
   if (number & velt::kLocalCopyFlag)
     throw IndexError("component number " + std::to_string(number) + " has the local-copy bit set");
-  const std::filesystem::path path = staging_ / component_file_name(component, number);
+  return staging_ / component_file_name(component, number);
+}
+
+void TextbaseOutput::write(velt::Component component, std::uint32_t number,
+                           std::span<const std::string_view> pieces) {
+  const std::filesystem::path path = path_of(component, number);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   for (std::string_view piece : pieces) out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
   out.close();

@@ -36,33 +36,48 @@ TitleFiles build_titles(const Corpus& corpus) {
   return build_titles(titles);
 }
 
-TitleFiles build_titles(const std::vector<std::string_view>& titles) {
-  std::vector<std::vector<TitleEntry>> runs;
-  std::size_t used = kTitleRunBytes;  // bytes of the current run; full before the first
-  for (std::uint32_t t = 1; t <= titles.size(); ++t) {
-    TitleEntry e{t, stored_title(titles[t - 1])};
-    const std::size_t need = 6 + e.title.size() + 1;
-    if (used + need > kTitleRunBytes) {
-      runs.emplace_back();
-      used = 2;
-    }
-    runs.back().push_back(std::move(e));
-    used += need;
+void TitleRuns::add(std::uint32_t t, std::string_view title) {
+  TitleEntry e{t, stored_title(title)};
+  const std::size_t need = 6 + e.title.size() + 1;
+  if (used_ + need > kTitleRunBytes) {
+    if (!run_.empty()) write_(encode_title_run(run_));
+    run_.clear();
+    run_first_.push_back(t);
+    used_ = 2;
   }
-  // Fill the last group up to r runs; r may grow with b, so settle both.
-  for (std::size_t r = title_group_runs(runs.size()); runs.size() % r != 0;
-       r = title_group_runs(runs.size()))
-    runs.push_back({runs.back().back()});
-  if (runs.size() > kMaxTitleRuns)
-    throw IndexError("the titles need " + std::to_string(runs.size()) + " runs of 4 segments; " +
-                     "the title file holds at most " + std::to_string(kMaxTitleRuns));
+  run_.push_back(std::move(e));
+  used_ += need;
+}
 
+std::string TitleRuns::finish() {
+  std::size_t runs = run_first_.size();
+  if (!run_.empty()) {
+    write_(encode_title_run(run_));
+    // Fill the last group up to r runs with its last title; r may grow with
+    // the runs, so settle both.
+    const std::vector<TitleEntry> last{run_.back()};
+    for (std::size_t r = title_group_runs(runs); runs % r != 0; r = title_group_runs(runs)) {
+      write_(encode_title_run(last));
+      run_first_.push_back(last.front().text);
+      ++runs;
+    }
+  }
+  if (runs > kMaxTitleRuns)
+    throw IndexError("the titles need " + std::to_string(runs) + " runs of 4 segments; " +
+                     "the title file holds at most " + std::to_string(kMaxTitleRuns));
+  std::string directory;
+  const std::size_t r = title_group_runs(runs);
+  velt::put_u16(directory, static_cast<std::uint16_t>(runs));
+  for (std::size_t i = 0; i < runs; i += r) velt::put_u32(directory, run_first_[i]);
+  return directory;
+}
+
+TitleFiles build_titles(const std::vector<std::string_view>& titles) {
   TitleFiles files;
   files.title_file.assign(kTitleFirstSegment * 2048, '\0');
-  for (const auto& run : runs) files.title_file += encode_title_run(run);
-  const std::size_t r = title_group_runs(runs.size());
-  velt::put_u16(files.directory, static_cast<std::uint16_t>(runs.size()));
-  for (std::size_t i = 0; i < runs.size(); i += r) velt::put_u32(files.directory, runs[i].front().text);
+  TitleRuns runs([&](std::string_view run) { files.title_file += run; });
+  for (std::uint32_t t = 1; t <= titles.size(); ++t) runs.add(t, titles[t - 1]);
+  files.directory = runs.finish();
   return files;
 }
 

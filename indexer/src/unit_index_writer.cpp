@@ -45,6 +45,36 @@ std::string encode_units(const std::vector<Unit>& units) {
   return out;
 }
 
+void note_unit_group(std::string& head, std::uint32_t t, std::uint64_t data_size) {
+  if (t % kUnitGroupTexts != 0) return;
+  if (data_size > 0xFFFFFF) throw IndexError("the unit data outgrows the 24-bit offsets of its head file");
+  velt::put_u24(head, static_cast<std::uint32_t>(data_size));
+}
+
+void close_unit_head(std::string& head, std::uint64_t data_size) {
+  if (data_size > 0xFFFFFF) throw IndexError("the unit data outgrows the 24-bit offsets of its head file");
+  while (head.size() + 3 <= kUnitHeadBytes) velt::put_u24(head, static_cast<std::uint32_t>(data_size));
+  head.resize(kUnitHeadBytes, '\0');
+}
+
+std::string unit_record(std::uint32_t t, const Text& text, UnitKind kind) {
+  if (t > kMaxUnitText)
+    throw IndexError(std::to_string(t) + " texts: the unit files reach text " + std::to_string(kMaxUnitText) +
+                     " at most");
+  const std::string units = encode_units(kind == UnitKind::kSentence ? text.sentences : text.paragraphs);
+  if (units.size() > 0xFFFF)
+    throw IndexError("text " + std::to_string(t) + " (" + text.source + ") has more units than " +
+                     "its 65535 bytes of unit data hold");
+  std::string record;
+  if (units.size() <= 0xFF) {
+    velt::put_u8(record, static_cast<std::uint8_t>(units.size()));
+  } else {
+    velt::put_u8(record, 0);
+    velt::put_u16(record, static_cast<std::uint16_t>(units.size()));
+  }
+  return record + units;
+}
+
 UnitFiles build_unit_index(const Corpus& corpus, UnitKind kind) {
   const std::uint32_t count = corpus.text_count();
   if (count > kMaxUnitText)
@@ -53,27 +83,10 @@ UnitFiles build_unit_index(const Corpus& corpus, UnitKind kind) {
   UnitFiles files;
   files.head.reserve(kUnitHeadBytes);
   for (std::uint32_t t = 1; t <= count; ++t) {
-    if (t % kUnitGroupTexts == 0) {
-      if (files.data.size() > 0xFFFFFF)
-        throw IndexError("the unit data outgrows the 24-bit offsets of its head file");
-      velt::put_u24(files.head, static_cast<std::uint32_t>(files.data.size()));
-    }
-    const Text& text = corpus.texts[t - 1];
-    const std::string units = encode_units(kind == UnitKind::kSentence ? text.sentences : text.paragraphs);
-    if (units.size() > 0xFFFF)
-      throw IndexError("text " + std::to_string(t) + " (" + text.source + ") has more units than " +
-                       "its 65535 bytes of unit data hold");
-    if (units.size() <= 0xFF) {
-      velt::put_u8(files.data, static_cast<std::uint8_t>(units.size()));
-    } else {
-      velt::put_u8(files.data, 0);
-      velt::put_u16(files.data, static_cast<std::uint16_t>(units.size()));
-    }
-    files.data += units;
+    note_unit_group(files.head, t, files.data.size());
+    files.data += unit_record(t, corpus.texts[t - 1], kind);
   }
-  if (files.data.size() > 0xFFFFFF) throw IndexError("the unit data outgrows the 24-bit offsets of its head file");
-  while (files.head.size() + 3 <= kUnitHeadBytes) velt::put_u24(files.head, static_cast<std::uint32_t>(files.data.size()));
-  files.head.resize(kUnitHeadBytes, '\0');
+  close_unit_head(files.head, files.data.size());
   return files;
 }
 

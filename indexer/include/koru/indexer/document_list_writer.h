@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "koru/indexer/corpus.h"
@@ -13,8 +14,12 @@ namespace koru::indexer {
 constexpr std::size_t kDocumentRecordBytes = 261;
 constexpr std::size_t kMaxDocumentPath = kDocumentRecordBytes - 1;
 
-// A path too long for its record (or holding a NUL) leaves the record empty,
-// told to MESSAGE: a cut path would name another file.
+// Text T's record for PATH. A path too long for its record (or holding a
+// NUL) leaves the record empty, told to MESSAGE: a cut path would name
+// another file.
+std::string document_record(std::uint32_t t, const std::string& path, const MessageSink& message);
+
+// Every text's record, in text order.
 std::string build_document_list(const Corpus& corpus, const MessageSink& message = {});
 
 }  // namespace koru::indexer

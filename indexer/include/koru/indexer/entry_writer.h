@@ -18,8 +18,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "koru/indexer/corpus.h"
@@ -46,6 +48,29 @@ std::optional<std::string> encode_entry_group(const std::vector<std::string>& en
 // its entries cut as short as they must be to fit, which is told to MESSAGE.
 std::string encode_fitting_entry_group(const std::vector<std::string>& entries, std::uint32_t first,
                                        std::uint32_t last, const MessageSink& message);
+
+// The entry files and the key file, built entry after entry. Each group is
+// handed to WRITE with the number of its entry file, in order. The entries
+// themselves are kept for the key file's sort: a short string a text.
+class EntryGroups {
+ public:
+  EntryGroups(std::function<void(std::uint32_t file, std::string_view group)> write, MessageSink message)
+      : write_(std::move(write)), message_(std::move(message)) {}
+  // The entry of text T, the texts in order from 1.
+  void add(std::uint32_t t, std::string_view entry);
+  // Writes the last group; the key file's bytes (ENTRYKEY).
+  std::string finish();
+
+ private:
+  void write_group(std::uint32_t last);  // LAST: the last text the group may hold
+
+  std::function<void(std::uint32_t, std::string_view)> write_;
+  MessageSink message_;
+  std::uint32_t group_first_ = 0;  // first text number of the open group
+  std::vector<std::string> group_ = std::vector<std::string>(kEntryGroupTexts);
+  std::string all_;                                // every entry, end to end
+  std::vector<std::uint32_t> starts_ = {0};        // text T's entry from starts_[T - 1]
+};
 
 EntryFiles build_entries(const Corpus& corpus, const MessageSink& message = {});
 

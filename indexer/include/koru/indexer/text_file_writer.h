@@ -53,6 +53,15 @@ struct TextFile {
 // NUL, cut where no page cut is in reach. Equal to STORED.size() when all.
 std::size_t readable_text_length(std::string_view stored);
 
+// Text T placed at AT in its text file: its entry in the file's location
+// DIRECTORY set, a text stored shorter than given told to MESSAGE; the
+// stored bytes to write there, which text_padding() follows.
+std::string_view place_text(std::uint32_t t, const Text& text, std::uint64_t at, std::string& directory,
+                            const MessageSink& message);
+// The NUL and the padding to the next boundary after a text of LENGTH
+// bytes: 1 to kTextAlignment zero bytes.
+std::string_view text_padding(std::size_t length);
+
 // Number of text files the corpus needs. Throws IndexError when it has more
 // texts than the files number.
 std::uint32_t text_file_count(const Corpus& corpus);

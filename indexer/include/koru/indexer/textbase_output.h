@@ -33,6 +33,10 @@ class TextbaseOutput {
   // rather than joined in memory first.
   void write(velt::Component component, std::uint32_t number, std::span<const std::string_view> pieces);
 
+  // Where write() puts that file, for a writer that writes it itself; the
+  // same checks.
+  std::filesystem::path path_of(velt::Component component, std::uint32_t number) const;
+
   const std::filesystem::path& staging() const { return staging_; }
   const std::filesystem::path& destination() const { return destination_; }
 

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,14 +38,6 @@ struct TitleFiles {
   std::string directory;   // PRELOAD section D
 };
 
-// Throws IndexError when the titles need more runs than segments number.
-TitleFiles build_titles(const Corpus& corpus);
-// The same from the titles alone: TITLES[t - 1] is the title of text t.
-TitleFiles build_titles(const std::vector<std::string_view>& titles);
-
-// Runs per title group for B runs.
-std::size_t title_group_runs(std::size_t runs);
-
 // A title as the title file keeps it: up to its first NUL, at most kTitleMax
 // bytes.
 std::string stored_title(std::string_view title);
@@ -55,5 +48,35 @@ struct TitleEntry {
 };
 // One run of kTitleRunBytes: a count, {text, offset} per entry, the titles.
 std::string encode_title_run(const std::vector<TitleEntry>& entries);
+
+// The title file's runs, built title after title: each run is handed to
+// WRITE when full (the file's first kTitleFirstSegment segments, zeros, are
+// the caller's to write before them).
+class TitleRuns {
+ public:
+  explicit TitleRuns(std::function<void(std::string_view)> write) : write_(std::move(write)) {}
+  // The title of text T, the texts in order from 1.
+  void add(std::uint32_t t, std::string_view title);
+  // Writes the last run and those that fill its group; the run directory
+  // (start-up section D). Throws IndexError when the titles need more runs
+  // than segments number.
+  std::string finish();
+
+ private:
+  std::function<void(std::string_view)> write_;
+  std::vector<TitleEntry> run_;           // the open run
+  std::size_t used_ = kTitleRunBytes;     // its bytes; full before the first
+  std::vector<std::uint32_t> run_first_;  // first text of every run
+};
+
+// Throws IndexError when the titles need more runs than segments number.
+TitleFiles build_titles(const Corpus& corpus);
+// The same from the titles alone: TITLES[t - 1] is the title of text t.
+TitleFiles build_titles(const std::vector<std::string_view>& titles);
+
+// Runs per title group for B runs.
+std::size_t title_group_runs(std::size_t runs);
+
+
 
 }  // namespace koru::indexer

@@ -44,6 +44,18 @@ struct UnitFiles {
 // The unit data of one text (without its length byte).
 std::string encode_units(const std::vector<Unit>& units);
 
+// Text T's record in the data file: its length byte (or 0 and a u16 length)
+// and its unit data. Throws IndexError past text kMaxUnitText or for unit
+// data beyond 65535 bytes.
+std::string unit_record(std::uint32_t t, const Text& text, UnitKind kind);
+// Appends to HEAD the entry of a group that text T starts, DATA_SIZE being
+// where T's record begins; nothing when T starts none. Throws IndexError
+// beyond the 24-bit offsets.
+void note_unit_group(std::string& head, std::uint32_t t, std::uint64_t data_size);
+// Fills HEAD's entries past the last group with DATA_SIZE, the end of the
+// data file, up to its kUnitHeadBytes.
+void close_unit_head(std::string& head, std::uint64_t data_size);
+
 // Throws IndexError beyond kMaxUnitText texts, for a text whose unit data
 // outgrows 65535 bytes, or a data file beyond the u24 offsets.
 UnitFiles build_unit_index(const Corpus& corpus, UnitKind kind);
