@@ -20,8 +20,6 @@
 #include <QTest>
 #include <QWebEngineScript>
 #include <QWebEngineView>
-#include <fstream>
-#include <sstream>
 
 #include "browser_view.h"
 #include "command_ids.h"
@@ -34,18 +32,12 @@
 #include "pelo98_doc.h"
 #include "pelo98_view.h"
 #include "results_view.h"
+#include "temp_dir.h"
 
 namespace koru::app {
 namespace {
 
 constexpr int kLoadLimitMs = 60000;
-
-std::string read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class DocumentPaneEndToEnd : public ::testing::Test {
  protected:
@@ -161,7 +153,7 @@ TEST_F(DocumentPaneEndToEnd, SearchOpenWalkHighlightsNextDocumentAndFixedPage) {
   ASSERT_NE(pane, nullptr);
   EXPECT_EQ(doc->GetCurrentPosition(), 1);
 
-  const std::string written = read_all(doc->GetDocumentFile());
+  const std::string written = koru::testing::read_file(doc->GetDocumentFile());
   EXPECT_NE(written.find("HLN1"), std::string::npos) << "the highlighted copy has no anchors";
   ASSERT_GE(pane->GetHighlightCount(), 2) << "the second paper should hold the word twice";
 
@@ -188,7 +180,7 @@ TEST_F(DocumentPaneEndToEnd, SearchOpenWalkHighlightsNextDocumentAndFixedPage) {
     pane->PrintTo(&printer);
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, kLoadLimitMs)) << "printing never ended";
     EXPECT_TRUE(printed);
-    const std::string pdf = read_all(printer.outputFileName().toStdString());
+    const std::string pdf = koru::testing::read_file(printer.outputFileName().toStdString());
     EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
     EXPECT_NE(pdf.find("/Type /Page"), std::string::npos) << "the PDF has no page";
     printer.setOutputFileName({});
@@ -213,7 +205,7 @@ TEST_F(DocumentPaneEndToEnd, SearchOpenWalkHighlightsNextDocumentAndFixedPage) {
     EXPECT_EQ(third.fragment(), QStringLiteral("HLN1"));
   }
   EXPECT_EQ(doc->GetTitle().toStdString(), list->item(2)->text().section(QStringLiteral(". "), 1).toStdString());
-  EXPECT_NE(read_all(doc->GetDocumentFile()), written);
+  EXPECT_NE(koru::testing::read_file(doc->GetDocumentFile()), written);
 
   frame->OnCommand(ID_HELP_PREFACE);
   const QUrl page = WaitForComplete();
@@ -461,7 +453,7 @@ TEST_F(DocumentPaneEndToEnd, FindZoomSaveAndPageCaptions) {
   frame->SavePaperAs(pdf, SaveFormat::kPdf);
   ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, kLoadLimitMs));
   EXPECT_TRUE(saved);
-  EXPECT_EQ(read_all(pdf.toStdString()).substr(0, 5), "%PDF-");
+  EXPECT_EQ(koru::testing::read_file(pdf.toStdString()).substr(0, 5), "%PDF-");
 
   // A fixed page names itself in the caption.
   frame->OnCommand(ID_TABLE_OF_CONTENTS);

@@ -11,8 +11,6 @@
 #include <QListWidget>
 #include <QTest>
 #include <QWebEngineView>
-#include <fstream>
-#include <sstream>
 
 #include "browser_view.h"
 #include "command_ids.h"
@@ -22,18 +20,12 @@
 #include "pelo98_doc.h"
 #include "pelo98_view.h"
 #include "results_view.h"
+#include "temp_dir.h"
 
 namespace koru::app {
 namespace {
 
 constexpr int kLoadLimitMs = 30000;
-
-std::string read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class WithoutHitMarkup : public ::testing::Test {
  protected:
@@ -86,7 +78,7 @@ TEST_F(WithoutHitMarkup, PaperLoadsHitsAreWalkedAndTheNextPaperOpens) {
   ASSERT_TRUE(messages.empty()) << messages.front();
   ASSERT_TRUE(QTest::qWaitFor([&] { return frame->GetBrowserView() != nullptr; }, 5000));
   CBrowserView* pane = frame->GetBrowserView();
-  const std::string copy = read_all(doc->GetDocumentFile());
+  const std::string copy = koru::testing::read_file(doc->GetDocumentFile());
   EXPECT_NE(copy.find("<"), std::string::npos) << "no copy was written";
   EXPECT_EQ(copy.find("HLN"), std::string::npos) << "the copy has anchors the settings do not ask for";
   const int hits = pane->GetHighlightCount();
@@ -116,7 +108,7 @@ TEST_F(WithoutHitMarkup, PaperLoadsHitsAreWalkedAndTheNextPaperOpens) {
   ASSERT_TRUE(WaitSettled(pane));
   EXPECT_EQ(doc->GetCurrentPosition(), 2);
   EXPECT_EQ(pane->GetCurrentHighlight(), pane->GetHighlightCount() > 0 ? 1 : 0);
-  EXPECT_NE(read_all(doc->GetDocumentFile()), copy);
+  EXPECT_NE(koru::testing::read_file(doc->GetDocumentFile()), copy);
   EXPECT_TRUE(frame->IsCommandEnabled(ID_SEARCH_SCREEN));
   EXPECT_TRUE(messages.empty()) << messages.front();
 }

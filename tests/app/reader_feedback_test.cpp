@@ -17,8 +17,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-#include <fstream>
-#include <sstream>
 
 #include "about_dialog.h"
 #include "app_textbase.h"
@@ -32,16 +30,10 @@
 #include "pelo98_view.h"
 #include "results_view.h"
 #include "window_settings.h"
+#include "temp_dir.h"
 
 namespace koru::app {
 namespace {
-
-std::string read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class ReaderFeedbackTest : public ::testing::Test {
  protected:
@@ -202,9 +194,9 @@ TEST_F(ReaderFeedbackTest, SavingThePaperCopiesTheHighlightedCopyOrSaysWhyNot) {
   const QString saved = folder.filePath(QStringLiteral("paper.html"));
   frame->SavePaperAs(saved, SaveFormat::kHtml);
   EXPECT_TRUE(messages.empty()) << messages.front();
-  const std::string copy = read_all(doc->GetDocumentFile());
+  const std::string copy = koru::testing::read_file(doc->GetDocumentFile());
   ASSERT_FALSE(copy.empty());
-  EXPECT_EQ(read_all(saved.toStdString()), copy);
+  EXPECT_EQ(koru::testing::read_file(saved.toStdString()), copy);
 
   frame->SavePaperAs(folder.filePath(QStringLiteral("no/such/folder/paper.html")), SaveFormat::kHtml);
   ASSERT_EQ(messages.size(), 1u);
@@ -231,7 +223,7 @@ TEST_F(ReaderFeedbackTest, SavingThePaperCopiesTheHighlightedCopyOrSaysWhyNot) {
 }
 
 TEST_F(ReaderFeedbackTest, WindowSizeAndZoomAreKeptInTheUsersOwnSettings) {
-  const std::string shared = read_all(platform::settings_path());
+  const std::string shared = koru::testing::read_file(platform::settings_path());
   frame->resize(700, 520);
   frame->SetZoom(1.25);
   SaveWindowState(frame->GetWindowState());
@@ -241,7 +233,7 @@ TEST_F(ReaderFeedbackTest, WindowSizeAndZoomAreKeptInTheUsersOwnSettings) {
   other.RestoreWindowState(LoadWindowState());
   EXPECT_EQ(other.size(), QSize(700, 520));
   EXPECT_DOUBLE_EQ(other.GetZoom(), 1.25);
-  EXPECT_EQ(read_all(platform::settings_path()), shared) << "the shared settings file was written";
+  EXPECT_EQ(koru::testing::read_file(platform::settings_path()), shared) << "the shared settings file was written";
 
   // A damaged entry gives the defaults, not a window off the screen or a
   // page too small to read.
