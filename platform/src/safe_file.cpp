@@ -36,15 +36,21 @@ SafeFile refused(std::string message, int error) {
   return f;
 }
 
+// Why a file of status ST at PATH must not be written by us: not a regular
+// file, someone else's, or with further names; nullopt when it may.
+std::optional<std::string> refuse_file_status(const struct stat& st, const std::string& path) {
+  if (!S_ISREG(st.st_mode)) return "refused " + quoted(path) + ": not a regular file";
+  if (st.st_uid != ::geteuid()) return "refused " + quoted(path) + ": owned by another user";
+  if (st.st_nlink != 1) return "refused " + quoted(path) + ": the file has other names";
+  return std::nullopt;
+}
+
 // What is wrong with the file open on FD (reached without following a link)
 // for writing by us; nullopt when nothing is.
 std::optional<std::string> refuse_open_file(int fd, const std::string& path) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return "cannot check " + quoted(path) + ": " + std::strerror(errno);
-  if (!S_ISREG(st.st_mode)) return "refused " + quoted(path) + ": not a regular file";
-  if (st.st_uid != ::geteuid()) return "refused " + quoted(path) + ": owned by another user";
-  if (st.st_nlink != 1) return "refused " + quoted(path) + ": the file has other names";
-  return std::nullopt;
+  return refuse_file_status(st, path);
 }
 
 // Writes to a descriptor through a small buffer.
@@ -101,10 +107,7 @@ std::optional<std::string> refuse_existing(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return std::nullopt;  // nothing there
   if (S_ISLNK(st.st_mode)) return "refused " + quoted(path) + ": a symbolic link";
-  if (!S_ISREG(st.st_mode)) return "refused " + quoted(path) + ": not a regular file";
-  if (st.st_uid != ::geteuid()) return "refused " + quoted(path) + ": owned by another user";
-  if (st.st_nlink != 1) return "refused " + quoted(path) + ": the file has other names";
-  return std::nullopt;
+  return refuse_file_status(st, path);
 }
 
 SafeFile create_file(const std::string& path, int access, int mode, Existing existing) {
